@@ -1,0 +1,150 @@
+#pragma once
+
+// Unit Utils: the helpers both programs share.
+//   text_helpers.cpp      value lists, file names, result-code formatting
+//   host_info.cpp         operating system, computer, user and locale
+//   domain_names.cpp      the domain's names, the password tool's controller lookup
+//   directory_access.cpp  LDAP search, attribute reads, password writes, DN helpers
+//   ldap_filter.cpp       escaping values for LDAP filters
+//   ansi_codepage.cpp     conversions to and from the ANSI and OEM code pages
+//   desktop_shortcut.cpp  the desktop folder and the launcher file
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Utils {
+
+// Windows, LDAP and HRESULT codes alike; 0 is success.
+using ResultCode = std::uint32_t;
+
+// "0x" and eight capital hexadecimal digits: the one way a code is printed.
+QString FormatResultCode(ResultCode code);
+
+// ---- Text helpers -------------------------------------------------------
+
+QString SystemErrorText(ResultCode code);
+int CountChar(const QString& text, QChar ch);
+int FieldCount(const QString& text);
+QString ExtractField(const QString& text, QChar sep, int n);
+QString FieldAt(const QString& text, int n);
+QString RemoveExtension(const QString& fileName);
+
+// Direct children of a tree node (grandchildren are not counted). Works for any
+// node type with childCount(), such as QTreeWidgetItem.
+template <class TreeNode>
+int CountChildNodes(const TreeNode* node)
+{
+    return node ? node->childCount() : 0;
+}
+
+// ---- Host facts -----------------------------------------------------------
+
+enum class VersionNameFormat {
+    Console,      // "Windows 7 / V6.1"
+    PasswordTool, // "Windows 7 V6.1 Build 7601"
+};
+
+struct OsVersionRecord {
+    std::uint32_t platformId = 0;
+    std::uint32_t majorVersion = 0;
+    std::uint32_t minorVersion = 0;
+    std::uint32_t buildNumber = 0;
+    std::uint8_t productType = 0; // 1: workstation
+    std::string systemName;       // the host system's own name when it is not of the NT family
+};
+
+constexpr std::uint32_t kPlatformWin32Nt = 2;
+
+// The name for a version record; no record means both version queries failed.
+QString WindowsVersionNameOf(const std::optional<OsVersionRecord>& record, bool serverR2,
+                             VersionNameFormat format);
+QString WindowsVersionName(VersionNameFormat format);
+
+constexpr int kNameSamCompatible = 2; // DOMAIN\user
+ResultCode CurrentUserName(int format, QString& name);
+QString LocalComputerName();
+
+constexpr int kLocaleAbbreviatedLanguageName = 3;
+QString LocaleText(int infoType);
+// True when the abbreviated language name starts with "FR" (case-sensitive).
+bool IsFrenchLocale(const QString& abbreviatedLanguageName);
+
+// ---- Domain discovery -------------------------------------------------------
+
+// The password tool's lookup: a failed lookup leaves Name as passed; a failed
+// binding raises Vesk::Error.
+void PrimaryDomainController(const QString& domainName, QString& name);
+
+// Clears the three outputs, asks ServerName for its primary domain.
+ResultCode DomainNames(const QString& serverName, QString& netbiosName, QString& dnsName,
+                       QString& domainDn);
+
+// DC=a,DC=b from a.b, at most 255 characters.
+QString DomainDnFromDnsName(const QString& dnsName);
+
+// ---- Directory access ------------------------------------------------------
+
+// Texts given to the LDAP client are 8-bit, in the ANSI code page (windows-1252).
+QByteArray ToAnsi(const QString& text);
+QString FromAnsi(const QByteArray& text);
+// Entry names inside ZIP archives use the OEM code page (850).
+QByteArray ToOem(const QString& text);
+
+struct LdapConnection; // opaque, owned through LdapClose
+void LdapClose(LdapConnection* connection);
+
+ResultCode LdapConnect(LdapConnection*& connection, const QByteArray& host, std::uint16_t port,
+                       std::int32_t version);
+
+// Every matching entry's DN, paged, in the server's order. With no list passed
+// (std::nullopt) one is created at the first entry found.
+ResultCode LdapSearchDns(const QByteArray& host, const QByteArray& base, const QByteArray& filter,
+                         std::optional<QStringList>& list);
+
+// Values joined with ';' as the value list; valueList gets one element per
+// attribute from the same read, so that a value holding ';' shifts nothing.
+ResultCode ReadDirectoryAttributes(const QString& path, const QString& attributeNames,
+                                   QString& values);
+ResultCode ReadDirectoryAttributes(const QString& path, const QString& attributeNames,
+                                   QString& values, QStringList& valueList);
+
+// The password and, when mustChange, pwdLastSet 0 in one modify. Refused
+// without a confidential connection.
+ResultCode SetUserPassword(const QString& path, const QString& password, bool mustChange);
+
+QString LdapPathToDn(const QString& path);
+QString SkipDnComponents(const QString& dn, int n);
+
+// Keeps the directory-object layer's connection to a server open for as long
+// as it lives, so that a walk over many entries binds once.
+class DirectoryConnectionHold {
+public:
+    explicit DirectoryConnectionHold(const QString& server);
+    ~DirectoryConnectionHold();
+    DirectoryConnectionHold(const DirectoryConnectionHold&) = delete;
+    DirectoryConnectionHold& operator=(const DirectoryConnectionHold&) = delete;
+
+private:
+    void* hold_ = nullptr;
+};
+
+// RFC 4515 escaping of a value put into a filter: '*', '(', ')', '\' and NUL.
+QString LdapFilterEscape(const QString& value);
+// The same, keeping '*' as the wildcard.
+QString LdapFilterEscapeKeepWildcard(const QString& value);
+
+// ---- Desktop folder and launcher --------------------------------------------
+
+// The user's desktop folder without a trailing separator; raises Vesk::Error.
+QString DesktopFolder();
+ResultCode CreateShortcut(const QString& linkFile, const QString& target,
+                          const QString& workingFolder, const QString& description,
+                          const QString& iconFile, int iconIndex, std::uint16_t showCommand,
+                          std::uint16_t attributes);
+
+} // namespace Utils

@@ -1,0 +1,50 @@
+#pragma once
+
+// What a search makes of the directory's answer: the filter it sends and one
+// result row per entry read.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace PasswordTool {
+
+inline constexpr char kUserAttributes[] = "sAMAccountName;sn;givenName;title;displayName;mail";
+
+// One row of the result list: the identifier as caption, then seven further
+// texts, of which the first three are shown as columns.
+struct UserRow {
+    enum Further {
+        LastName = 0,
+        FirstName = 1,
+        Container = 2,
+        Title = 3,
+        FullName = 4,
+        Mail = 5,
+        DistinguishedName = 6,
+    };
+
+    QString caption;
+    std::array<QString, 7> further;
+
+    const QString& text(Further which) const { return further[static_cast<std::size_t>(which)]; }
+};
+
+// The filter template with every "%s" replaced by the search text. The text is
+// escaped first (keeping "*" as the wildcard) so that nothing typed changes the
+// filter's structure.
+QString BuildSearchFilter(const QString& filterTemplate, const QString& searchText);
+
+// "LDAP://server/dn"
+QString DirectoryPath(const QString& server, const QString& dn);
+
+// The name of the container that holds the entry at path: the value of the
+// DN's second component. Escaped commas stay inside their component, and the
+// value is shown unescaped (OU=Sales\, East gives "Sales, East").
+QString ContainerName(const QString& path);
+
+// A row from the six values of kUserAttributes, read for the entry at path.
+UserRow UserRowFromValues(const QStringList& values, const QString& path);
+
+} // namespace PasswordTool

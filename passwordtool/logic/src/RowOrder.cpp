@@ -1,0 +1,37 @@
+#include "passwordtool/RowOrder.h"
+
+namespace PasswordTool {
+
+namespace {
+
+int FoldAscii(char16_t unit)
+{
+    return unit >= u'a' && unit <= u'z' ? unit - (u'a' - u'A') : unit;
+}
+
+} // namespace
+
+int CompareFoldedAscii(const QString& first, const QString& second)
+{
+    const qsizetype common = std::min(first.size(), second.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const int difference = FoldAscii(first.at(i).unicode()) - FoldAscii(second.at(i).unicode());
+        if (difference != 0)
+            return difference;
+    }
+    return static_cast<int>(first.size() - second.size());
+}
+
+const QString& ColumnText(const UserRow& row, int column)
+{
+    if (column <= 0 || column > static_cast<int>(row.further.size()))
+        return row.caption;
+    return row.further[static_cast<std::size_t>(column - 1)];
+}
+
+int CompareUserRows(const UserRow& first, const UserRow& second, int column)
+{
+    return CompareFoldedAscii(ColumnText(first, column), ColumnText(second, column));
+}
+
+} // namespace PasswordTool

@@ -1,5 +1,6 @@
 #include "passwordtool/SearchRows.h"
 
+#include "passwordtool/ConfigFile.h"
 #include "shared/Utils.h"
 
 #include <optional>

@@ -7,6 +7,7 @@
 #include "viewer/LogScanner.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -33,12 +34,13 @@ public:
     QString textBetween(TextPosition from, TextPosition to) const;
 
 private:
+    // 16 bytes a line: a million-line log costs 16 MB of index.
     struct LineRef {
-        qsizetype start;   // into base_.text, or into edited_ when owned
+        quint64 start : 63;  // into base_.text, or an index into edited_ when owned
+        quint64 owned : 1;
         qsizetype length;
-        bool owned;
     };
-    void recomputeStatesFrom(LineIndex first);
+    void recomputeStates(LineIndex from, LineIndex lastChanged);
 
     const LogScanner* scanner_;
     DecodedLog base_;

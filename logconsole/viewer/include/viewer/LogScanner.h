@@ -61,7 +61,7 @@ public:
 
 private:
     struct Group {
-        StyleType type;
+        TStyleType type;
         QStringList lowerKeyWords;  // lower case, sorted
         QChar bracketStart, bracketEnd;
         QString symbols;

@@ -29,7 +29,7 @@ struct CharStyle {
     FontStyles Style;
 };
 
-enum StyleType { stKeyword, stBracket, stSymbol, stComment };
+enum TStyleType { stKeyword, stBracket, stSymbol, stComment };
 
 // Only the colour and the style flags of a group's font are used.
 struct GroupFont {
@@ -39,7 +39,7 @@ struct GroupFont {
 
 struct StyleGroup {
     QString Info;
-    StyleType StyleType = stKeyword;
+    TStyleType StyleType = stKeyword;
     GroupFont Font;
     QColor BGColor = Qt::white;
     QStringList KeyWords;

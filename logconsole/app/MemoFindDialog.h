@@ -1,0 +1,42 @@
+#pragma once
+
+// The viewer's find dialog: a text, case and whole-word options and a
+// direction (downwards at first). Each "next" searches the bound viewer from
+// its caret; a miss shows the not-found message.
+
+#include <QDialog>
+
+class LogViewer;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class MemoFindDialog : public QDialog {
+    Q_OBJECT
+public:
+    MemoFindDialog(LogViewer* memo, QWidget* parent = nullptr);
+
+    // The message shown when the text is not found.
+    QString NotFoundMessage;
+
+    // Opens the dialog (not modal) with the text field focused.
+    void Execute();
+    // Searches once with the dialog's settings; false when nothing was found.
+    bool FindNext();
+
+    QLineEdit* findText() const { return text_; }
+    bool searchesDownwards() const;
+    // Captions in the user's language.
+    void setFrench(bool french);
+
+private:
+    LogViewer* memo_;
+    QLineEdit* text_;
+    QCheckBox* matchCase_;
+    QCheckBox* wholeWord_;
+    QRadioButton* up_;
+    QRadioButton* down_;
+    QPushButton* next_;
+    QPushButton* cancel_;
+};

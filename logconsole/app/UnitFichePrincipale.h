@@ -1,0 +1,133 @@
+#pragma once
+
+// The console's main window: the log store tree on the left, the selected
+// log or a summary on the right, the status bar with the account, computer
+// and controller below.
+
+#include "logic/LogStore.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <initializer_list>
+
+class LogTree;
+class LogViewer;
+class MemoFindDialog;
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTreeWidgetItem;
+class StatusPanel;
+class SummaryPanel;
+class TFicheAPropos;
+
+class TFichePrincipale : public QMainWindow {
+    Q_OBJECT
+public:
+    // logRoot: the folder that holds the log store, ending with a separator or
+    // not; empty means the program file's folder.
+    explicit TFichePrincipale(const QString& logRoot = QString(), QWidget* parent = nullptr);
+    ~TFichePrincipale() override;
+
+    // Controls, under the names the window is known by.
+    LogTree* Arbre = nullptr;
+    LogViewer* MJournal = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QStackedWidget* RightPane = nullptr;
+    SummaryPanel* PanelUtilisateurs = nullptr;
+    SummaryPanel* PanelOrdinateurs = nullptr;
+    SummaryPanel* PanelClientsLegers = nullptr;
+    SummaryPanel* PanelRacine = nullptr;
+    StatusPanel* StatusPanels[4] = {};
+    MemoFindDialog* MemoFindDialog1 = nullptr;
+
+    QMenu* Gnral1 = nullptr;
+    QAction* Ractualiser1 = nullptr;
+    QAction* Placerunraccourcisurlebureau1 = nullptr;
+    QAction* Archiverlesjournaux1 = nullptr;
+    QAction* Quitter1 = nullptr;
+    QMenu* Aide1 = nullptr;
+    QAction* Apropos1 = nullptr;
+    QMenu* PopupArbre = nullptr;
+    QAction* Informatons1 = nullptr;
+    QAction* Actualiser1 = nullptr;
+    QAction* Actualiser2 = nullptr;
+    QMenu* PopupJournal = nullptr;
+    QAction* MenuItem1 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* ExporterenformatRTF1 = nullptr;
+
+    // The tree's fixed nodes; never deleted.
+    QTreeWidgetItem* DomainNode = nullptr;
+    QTreeWidgetItem* ComputersNode = nullptr;
+    QTreeWidgetItem* UsersNode = nullptr;
+    QTreeWidgetItem* ThinClientsNode = nullptr;
+
+    // Image index of a tree node (its kind): 0 root, 1/2/5 branches, 3/4/6 entries.
+    static int ImageIndex(const QTreeWidgetItem* node);
+
+    // True while a refresh reads the store; refresh commands are refused meanwhile.
+    bool IsRefreshing() const { return refreshing_; }
+
+public slots:
+    void English();
+    void Quitter1Click();
+    void Image1Click() {}
+
+    void Ractualiser1Click();
+    void Actualiser1Click();
+    void Actualiser2Click();
+    void PopupArbrePopup();
+    void ActualiserOrdinateurs();
+    void ActualiserUtilisateurs();
+    void ActualiserClientsLegers();
+    void ArbreChange();
+
+    void Informatons1Click();
+    void Archiverlesjournaux1Click();
+    void PopupJournalPopup();
+    void MenuItem1Click();
+    void ExporterenformatRTF1Click();
+    void Placerunraccourcisurlebureau1Click();
+    void Apropos1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void BuildStatusBar();
+    void FormCreate();
+    void DiscoverDomain();
+    void BuildTreeSkeleton();
+    void FillStatusBar();
+
+    // Reads the given category folders off the window thread and fills their
+    // branches in one go; the window keeps painting and answering meanwhile.
+    // Refused (false) while another refresh runs.
+    bool RefreshBranches(std::initializer_list<LogStore::LogCategory> categories, bool sorted);
+    QTreeWidgetItem* BranchNode(LogStore::LogCategory category) const;
+    // The category of an entry node; false for the root, a branch or nothing.
+    bool EntryCategory(const QTreeWidgetItem* node, LogStore::LogCategory& category) const;
+    void SortDomainChildren();
+
+    // The operation the main thread waits for while events are handled; the
+    // window closes once it has ended.
+    void BeginLongOperation();
+    void EndLongOperation();
+
+    bool refreshing_ = false;
+    bool archiving_ = false;
+    int longOperations_ = 0;
+    bool closePending_ = false;
+    bool shownOnce_ = false;
+};
+
+// The windows the program entry creates.
+extern TFichePrincipale* FichePrincipale;
+extern QPointer<TFicheAPropos> FicheAPropos;

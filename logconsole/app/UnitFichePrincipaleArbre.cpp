@@ -1,0 +1,345 @@
+// The log store tree: skeleton, refreshes, context menu and the right pane
+// that follows the selection.
+
+#include "UnitFichePrincipale.h"
+
+#include "ConsoleArt.h"
+#include "ConsoleDialogs.h"
+#include "LogTree.h"
+#include "SummaryPanel.h"
+#include "Variables.h"
+#include "logic/CollationSort.h"
+#include "shared/Utils.h"
+#include "viewer/LogViewer.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
+
+using LogStore::LogCategory;
+
+namespace {
+
+// The node's image index, kept beside its icon: it tells the node's kind.
+constexpr int kImageIndexRole = Qt::UserRole + 1;
+
+int BranchImage(LogCategory category)
+{
+    switch (category) {
+    case LogCategory::Computers:
+        return 1;
+    case LogCategory::Users:
+        return 2;
+    case LogCategory::ThinClients:
+        return 5;
+    }
+    return -1;
+}
+
+int EntryImage(LogCategory category)
+{
+    switch (category) {
+    case LogCategory::Computers:
+        return 3;
+    case LogCategory::Users:
+        return 4;
+    case LogCategory::ThinClients:
+        return 6;
+    }
+    return -1;
+}
+
+QString BranchText(LogCategory category, bool french)
+{
+    switch (category) {
+    case LogCategory::Computers:
+        return french ? QStringLiteral("Ordinateurs") : QStringLiteral("Computers");
+    case LogCategory::Users:
+        return french ? QStringLiteral("Utilisateurs") : QStringLiteral("Users");
+    case LogCategory::ThinClients:
+        return french ? QStringLiteral("Clients légers") : QStringLiteral("Thin client");
+    }
+    return {};
+}
+
+QTreeWidgetItem* MakeNode(const QString& text, int image, const QIcon& icon)
+{
+    auto* node = new QTreeWidgetItem(QStringList{text});
+    node->setIcon(0, icon);
+    node->setData(0, kImageIndexRole, image);
+    return node;
+}
+
+// Clears the hourglass however the refresh ends.
+class HourglassGuard {
+public:
+    explicit HourglassGuard(bool show) : shown_(show)
+    {
+        if (shown_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~HourglassGuard()
+    {
+        if (shown_)
+            QApplication::restoreOverrideCursor();
+    }
+    HourglassGuard(const HourglassGuard&) = delete;
+    HourglassGuard& operator=(const HourglassGuard&) = delete;
+
+private:
+    bool shown_;
+};
+
+} // namespace
+
+int TFichePrincipale::ImageIndex(const QTreeWidgetItem* node)
+{
+    return node ? node->data(0, kImageIndexRole).toInt() : -1;
+}
+
+void TFichePrincipale::BuildTreeSkeleton()
+{
+    const bool french = Variables::FrenchMode;
+    DomainNode = MakeNode(Variables::DnsDomainName, 0, QIcon(ConsoleArt::TreeImage(0)));
+    Arbre->insertTopLevelItem(0, DomainNode);
+    ComputersNode = MakeNode(BranchText(LogCategory::Computers, french), 1, QIcon(ConsoleArt::TreeImage(1)));
+    DomainNode->insertChild(0, ComputersNode);
+    UsersNode = MakeNode(BranchText(LogCategory::Users, french), 2, QIcon(ConsoleArt::TreeImage(2)));
+    DomainNode->addChild(UsersNode);
+    ThinClientsNode = MakeNode(BranchText(LogCategory::ThinClients, french), 5, QIcon(ConsoleArt::TreeImage(5)));
+    DomainNode->addChild(ThinClientsNode);
+}
+
+QTreeWidgetItem* TFichePrincipale::BranchNode(LogCategory category) const
+{
+    switch (category) {
+    case LogCategory::Computers:
+        return ComputersNode;
+    case LogCategory::Users:
+        return UsersNode;
+    case LogCategory::ThinClients:
+        return ThinClientsNode;
+    }
+    return nullptr;
+}
+
+bool TFichePrincipale::EntryCategory(const QTreeWidgetItem* node, LogCategory& category) const
+{
+    if (!node || !node->parent())
+        return false;
+    for (LogCategory candidate : LogStore::kRefreshOrder) {
+        if (node->parent() == BranchNode(candidate)) {
+            category = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFichePrincipale::RefreshBranches(std::initializer_list<LogCategory> categories, bool sorted)
+{
+    // A refresh waits for its listing with the window alive; a second one
+    // started meanwhile would interleave with it, so it is refused.
+    if (refreshing_)
+        return false;
+    refreshing_ = true;
+    BeginLongOperation();
+
+    const QString root = Variables::LogRoot;
+    const std::vector<LogCategory> wanted(categories);
+
+    // Empty the branches first, collapsed, as the tree would by discarding
+    // their children. A selected entry that goes leaves the selection on its
+    // branch; the pane follows once the branch is filled again.
+    bool selectionMoved = false;
+    bool anyFolder = false;
+    {
+        const QSignalBlocker quiet(Arbre);
+        for (LogCategory category : wanted) {
+            QTreeWidgetItem* branch = BranchNode(category);
+            branch->setExpanded(false);
+            if (QTreeWidgetItem* current = Arbre->currentItem(); current && current->parent() == branch) {
+                Arbre->setCurrentItem(branch);
+                selectionMoved = true;
+            }
+            qDeleteAll(branch->takeChildren());
+            anyFolder = anyFolder || QFileInfo(root + LogStore::FolderName(category)).isDir();
+        }
+    }
+
+    std::vector<LogStore::FolderListing> listings;
+    {
+        // No hourglass for missing folders only.
+        const HourglassGuard hourglass(anyFolder);
+        QFutureWatcher<std::vector<LogStore::FolderListing>> watcher;
+        QEventLoop wait;
+        connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run([root, wanted, sorted] {
+            std::vector<LogStore::FolderListing> result;
+            const QCollator collator = LogStore::TreeCollator();
+            for (LogCategory category : wanted) {
+                result.push_back(LogStore::ListFolder(root + LogStore::FolderName(category)));
+                if (sorted)
+                    LogStore::SortByCollation(result.back().names, collator);
+            }
+            return result;
+        }));
+        if (!watcher.isFinished())
+            wait.exec();
+        listings = watcher.result();
+    }
+
+    // Each branch is filled in one insertion: the view lays out once.
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const int image = EntryImage(wanted[i]);
+        const QIcon icon(ConsoleArt::TreeImage(image));
+        QList<QTreeWidgetItem*> entries;
+        entries.reserve(listings[i].names.size());
+        for (const QString& name : std::as_const(listings[i].names))
+            entries.append(MakeNode(name, image, icon));
+        BranchNode(wanted[i])->addChildren(entries);
+    }
+
+    refreshing_ = false;
+    EndLongOperation();
+    if (selectionMoved)
+        ArbreChange();
+    return true;
+}
+
+void TFichePrincipale::ActualiserOrdinateurs()
+{
+    RefreshBranches({LogCategory::Computers}, false);
+}
+
+void TFichePrincipale::ActualiserUtilisateurs()
+{
+    RefreshBranches({LogCategory::Users}, false);
+}
+
+void TFichePrincipale::ActualiserClientsLegers()
+{
+    RefreshBranches({LogCategory::ThinClients}, false);
+}
+
+void TFichePrincipale::SortDomainChildren()
+{
+    // The entries came sorted from the listing; the branches are sorted here.
+    const QSignalBlocker quiet(Arbre);
+    QTreeWidgetItem* current = Arbre->currentItem();
+    QList<QTreeWidgetItem*> branches = DomainNode->takeChildren();
+    QStringList texts;
+    for (const QTreeWidgetItem* branch : std::as_const(branches))
+        texts.append(branch->text(0));
+    QList<QTreeWidgetItem*> ordered;
+    for (int i : LogStore::CollationOrder(texts, LogStore::TreeCollator()))
+        ordered.append(branches[i]);
+    DomainNode->addChildren(ordered);
+    // Taking the branches out loses the selection; it stays where it was.
+    if (current)
+        Arbre->setCurrentItem(current);
+}
+
+void TFichePrincipale::Ractualiser1Click()
+{
+    if (!RefreshBranches({LogCategory::Computers, LogCategory::Users, LogCategory::ThinClients}, true))
+        return;
+    DomainNode->setExpanded(true);
+    SortDomainChildren();
+}
+
+void TFichePrincipale::Actualiser1Click()
+{
+    QTreeWidgetItem* node = Arbre->currentItem();
+    if (!node)
+        return;
+    for (LogCategory category : LogStore::kRefreshOrder) {
+        if (node == BranchNode(category)) {
+            RefreshBranches({category}, false);
+            return;
+        }
+    }
+    LogCategory category;
+    if (EntryCategory(node, category))
+        ArbreChange();
+}
+
+void TFichePrincipale::Actualiser2Click()
+{
+    QTreeWidgetItem* node = Arbre->currentItem();
+    if (node && !node->parent())
+        RefreshBranches({LogCategory::Computers, LogCategory::Users, LogCategory::ThinClients}, false);
+}
+
+void TFichePrincipale::PopupArbrePopup()
+{
+    QTreeWidgetItem* node = Arbre->currentItem();
+    if (!node)
+        return;
+    const bool root = !node->parent();
+    Informatons1->setVisible(true);
+    Actualiser1->setVisible(!root);
+    Actualiser2->setVisible(root);
+}
+
+void TFichePrincipale::ArbreChange()
+{
+    const bool french = Variables::FrenchMode;
+    const QString usersText = french ? QStringLiteral("Nombre d'utilisateurs : %1")
+                                     : QStringLiteral("Number of users : %1");
+    const QString computersText = french ? QStringLiteral("Nombre d'ordinateurs : %1")
+                                         : QStringLiteral("Number of computers : %1");
+    const QString thinClientsText = french ? QStringLiteral("Nombre de clients légers : %1")
+                                           : QStringLiteral("Number of thin clients : %1");
+    const QString rootText = french
+                                 ? QStringLiteral("%1 Utilisateur(s), %2 Ordinateur(s), %3 Client(s) léger(s)")
+                                 : QStringLiteral("%1 User(s), %2 Computer(s), %3 Thin client(s)");
+    const QString loadFailure = french ? QStringLiteral("Impossible d'ouvrir le fichier \"%1\" !")
+                                       : QStringLiteral("Unable to open file \"%1\" !");
+
+    QTreeWidgetItem* node = Arbre->currentItem();
+    MJournal->clearText();
+    if (!node)
+        return;
+
+    auto showPanel = [this](SummaryPanel* panel, const QString& text) {
+        panel->label()->setText(text);
+        RightPane->setCurrentWidget(panel);
+    };
+    switch (ImageIndex(node)) {
+    case 0:
+        showPanel(PanelRacine, rootText.arg(Utils::CountChildNodes(UsersNode))
+                                   .arg(Utils::CountChildNodes(ComputersNode))
+                                   .arg(Utils::CountChildNodes(ThinClientsNode)));
+        return;
+    case 1:
+        showPanel(PanelOrdinateurs, computersText.arg(Utils::CountChildNodes(node)));
+        return;
+    case 2:
+        showPanel(PanelUtilisateurs, usersText.arg(Utils::CountChildNodes(node)));
+        return;
+    case 5:
+        showPanel(PanelClientsLegers, thinClientsText.arg(Utils::CountChildNodes(node)));
+        return;
+    default:
+        break;
+    }
+
+    LogCategory category;
+    if (!EntryCategory(node, category))
+        return;
+    RightPane->setCurrentWidget(MJournal);
+    const QString path = LogStore::ResolveLogFile(Variables::LogRoot, category, node->text(0));
+    if (!MJournal->loadFile(path)) {
+        // Plain replacement: a path holding "%1" stays as it is.
+        QString message = loadFailure;
+        message.replace(QLatin1String("%1"), path);
+        ConsoleDialogs::ShowError(this, message);
+    }
+}

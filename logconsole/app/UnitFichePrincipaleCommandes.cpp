@@ -1,0 +1,267 @@
+// The commands of the menus beyond the tree: directory facts, the log
+// archive, find and RTF export in the viewer, the desktop shortcut, the about box.
+
+#include "UnitFichePrincipale.h"
+
+#include "ConsoleDialogs.h"
+#include "LogTree.h"
+#include "MemoFindDialog.h"
+#include "StatusPanel.h"
+#include "UnitFicheAPropos.h"
+#include "Variables.h"
+#include "logarchive/LogArchiver.h"
+#include "logic/DirectoryFacts.h"
+#include "shared/Utils.h"
+#include "viewer/LogViewer.h"
+#include "viewer/RtfWriter.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+// What the class library would do with an error no handler catches: show its
+// text in a message box and go on.
+template <class Handler>
+void ShowingUncaughtErrors(QWidget* parent, Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        QApplication::restoreOverrideCursor();
+        ConsoleDialogs::ShowError(parent, QString::fromUtf8(error.what()));
+    }
+}
+
+class Hourglass {
+public:
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
+// The save dialog's filter as the class library writes it ("text|pattern").
+QString ReplaceFirst(QString pattern, const QString& value)
+{
+    const qsizetype at = pattern.indexOf(QLatin1String("%1"));
+    if (at >= 0)
+        pattern.replace(at, 2, value);
+    return pattern;
+}
+
+} // namespace
+
+void TFichePrincipale::Informatons1Click()
+{
+    using DirectoryFacts::EntryKind;
+    QTreeWidgetItem* node = Arbre->currentItem();
+    LogStore::LogCategory category;
+    if (!EntryCategory(node, category))
+        return;
+    const bool french = Variables::FrenchMode;
+    const QString name = node->text(0);
+
+    if (category == LogStore::LogCategory::ThinClients) {
+        ConsoleDialogs::ShowInformation(this, DirectoryFacts::ThinClientText(french, name, Variables::DnsDomainName));
+        return;
+    }
+
+    ShowingUncaughtErrors(this, [&] {
+        const EntryKind kind = category == LogStore::LogCategory::Users ? EntryKind::User : EntryKind::Computer;
+        std::optional<QStringList> found;
+        Utils::ResultCode code;
+        {
+            const Hourglass hourglass;
+            code = Utils::LdapSearchDns(Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::DomainDn),
+                                        Utils::ToAnsi(DirectoryFacts::SearchFilter(kind, name)), found);
+        }
+        if (code != 0) {
+            ConsoleDialogs::ShowError(this, DirectoryFacts::DirectoryErrorText(code));
+            return;
+        }
+        if (!found || found->isEmpty()) {
+            ConsoleDialogs::ShowError(this, DirectoryFacts::NotFoundText(french, name));
+            return;
+        }
+
+        QString path;
+        QString joined;
+        QStringList values;
+        {
+            const Hourglass hourglass;
+            // Only the first object found is shown.
+            path = QStringLiteral("LDAP://%1/%2").arg(Variables::PdcName, found->constFirst());
+            // The list form: a value holding ';' does not shift the later lines.
+            code = Utils::ReadDirectoryAttributes(path, DirectoryFacts::AttributeNames(kind), joined, values);
+        }
+        if (code != 0) {
+            ConsoleDialogs::ShowError(this, DirectoryFacts::DirectoryErrorText(code));
+            return;
+        }
+        ConsoleDialogs::ShowInformation(
+            this, DirectoryFacts::InformationText(kind, french, values, Utils::LdapPathToDn(path)));
+    });
+}
+
+void TFichePrincipale::Archiverlesjournaux1Click()
+{
+    // One archive at a time: the command is refused while one is written.
+    if (archiving_)
+        return;
+    const bool french = Variables::FrenchMode;
+    const QString statusLabel = french ? QStringLiteral("Sauvegarde : ") : QStringLiteral("Backup : ");
+    const QString folderFailure = french ? QStringLiteral("Impossible de créer le dossier : %1")
+                                         : QStringLiteral("Impossible to create folder : %1");
+
+    LogArchive::LogArchiver archiver(Variables::LogRoot, Variables::CurrentUser);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString statusText = statusLabel + QLatin1Char('"') + archiver.plannedArchiveName(now) + QLatin1Char('"');
+    StatusPanel* panel = StatusPanels[3];
+    panel->setImage(5);
+    panel->setText(statusText);
+
+    archiving_ = true;
+    BeginLongOperation();
+    Archiverlesjournaux1->setEnabled(false);
+    LogArchive::ArchiveResult result;
+    {
+        // The archive is written on worker threads; the window stays painted
+        // and shows how far it is.
+        QEventLoop wait;
+        connect(&archiver, &LogArchive::LogArchiver::progress, this, [panel, statusText](int done, int total) {
+            panel->setText(QStringLiteral("%1 (%2/%3)").arg(statusText).arg(done).arg(total));
+        });
+        connect(&archiver, &LogArchive::LogArchiver::finished, &wait,
+                [&wait, &result](const LogArchive::ArchiveResult& outcome) {
+                    result = outcome;
+                    wait.quit();
+                });
+        archiver.start(now);
+        wait.exec();
+    }
+    Archiverlesjournaux1->setEnabled(true);
+    archiving_ = false;
+
+    using LogArchive::Outcome;
+    switch (result.outcome) {
+    case Outcome::Written:
+        panel->setImage(-1);
+        panel->setText(QString());
+        ConsoleDialogs::ShowInformation(
+            this, french ? QStringLiteral("Le fichier \"") + result.archivePath + QStringLiteral("\" a été créé !")
+                         : QStringLiteral("File \"") + result.archivePath + QStringLiteral("\" created !"));
+        break;
+    case Outcome::FolderNotCreated:
+        // The status panel keeps its text and picture.
+        ConsoleDialogs::ShowError(this, ReplaceFirst(folderFailure, result.folder));
+        break;
+    case Outcome::WrittenIncomplete:
+    case Outcome::Failed: {
+        panel->setImage(-1);
+        panel->setText(QString());
+        // Never reported as a success: the user learns what is missing.
+        QStringList lines;
+        if (result.outcome == Outcome::WrittenIncomplete) {
+            lines << (french ? QStringLiteral("Le fichier \"%1\" a été créé, mais ces journaux n'y sont pas :")
+                             : QStringLiteral("File \"%1\" was created, but these logs are not in it :"))
+                         .arg(result.archivePath);
+        } else {
+            lines << (french ? QStringLiteral("La sauvegarde a échoué, aucune archive n'a été écrite :")
+                             : QStringLiteral("The backup failed, no archive was written :"))
+                  << result.error;
+        }
+        constexpr int kListed = 15;
+        for (int i = 0; i < result.leftOut.size() && i < kListed; ++i)
+            lines << result.leftOut[i].path + QStringLiteral(" : ") + result.leftOut[i].reason;
+        if (result.leftOut.size() > kListed)
+            lines << (french ? QStringLiteral("... et %1 de plus") : QStringLiteral("... and %1 more"))
+                         .arg(result.leftOut.size() - kListed);
+        ConsoleDialogs::ShowError(this, lines.join(QLatin1Char('\n')));
+        break;
+    }
+    case Outcome::Cancelled:
+        panel->setImage(-1);
+        panel->setText(QString());
+        break;
+    }
+    EndLongOperation();
+}
+
+void TFichePrincipale::PopupJournalPopup()
+{
+    QTreeWidgetItem* node = Arbre->currentItem();
+    const bool entry = node && node->parent() && node->parent()->parent();
+    MenuItem1->setVisible(entry);
+    N3->setVisible(entry);
+    ExporterenformatRTF1->setVisible(entry);
+}
+
+void TFichePrincipale::MenuItem1Click()
+{
+    MemoFindDialog1->Execute();
+}
+
+void TFichePrincipale::ExporterenformatRTF1Click()
+{
+    const bool french = Variables::FrenchMode;
+    const QTreeWidgetItem* node = Arbre->currentItem();
+    const QString entryName = node ? node->text(0) : QString();
+
+    ConsoleDialogs::SaveFileRequest request;
+    request.title = french ? QStringLiteral("Sauvegarde du journal au format RTF")
+                           : QStringLiteral("Sauving log in RTF format");
+    request.filter = french ? QStringLiteral("Fichier RTF|*.RTF") : QStringLiteral("RTF Rich Text File |*.RTF");
+    request.proposedName = (french ? QStringLiteral("Journal_") : QStringLiteral("Log_")) + entryName;
+    request.defaultSuffix = QStringLiteral(".RTF");
+    const QString path = ConsoleDialogs::Current().AskSaveFileName(this, request);
+    if (path.isEmpty())
+        return;
+
+    QString reason;
+    if (!WriteLogRtf(*MJournal, path, &reason)) {
+        // Reported, so that nobody takes an unwritten file for a saved log.
+        ConsoleDialogs::ShowError(
+            this, (french ? QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2")
+                          : QStringLiteral("Unable to save file \"%1\" : %2"))
+                      .arg(path, reason));
+    }
+}
+
+void TFichePrincipale::Placerunraccourcisurlebureau1Click()
+{
+    ShowingUncaughtErrors(this, [this] {
+        QString desktop = Utils::DesktopFolder();
+        if (desktop.isEmpty())
+            return;
+        if (!desktop.endsWith(QLatin1Char('/')))
+            desktop += QLatin1Char('/');
+        const QString link = desktop + QStringLiteral("Vesk Log Sessions.lnk");
+        constexpr std::uint16_t kShowMinimized = 2;
+        constexpr std::uint16_t kArchiveAttribute = 32;
+        const Utils::ResultCode code =
+            Utils::CreateShortcut(link, QCoreApplication::applicationFilePath(), Variables::LogRoot,
+                                  QStringLiteral("Vesk Log Sessions"), QString(), 0, kShowMinimized,
+                                  kArchiveAttribute);
+        if (code != 0) {
+            // Reported: the user would otherwise look for a shortcut that is not there.
+            const bool french = Variables::FrenchMode;
+            ConsoleDialogs::ShowError(
+                this, (french ? QStringLiteral("Impossible d'enregistrer le raccourci sur le bureau : %1 %2")
+                              : QStringLiteral("Unable to save the shortcut on the desktop : %1 %2"))
+                          .arg(Utils::SystemErrorText(code), DirectoryFacts::DirectoryErrorText(code)));
+        }
+    });
+}
+
+void TFichePrincipale::Apropos1Click()
+{
+    if (!FicheAPropos)
+        FicheAPropos = new TFicheAPropos(this);
+    ConsoleDialogs::Current().ShowModal(FicheAPropos);
+}

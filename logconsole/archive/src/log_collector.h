@@ -1,0 +1,31 @@
+#pragma once
+
+#include "logarchive/LogArchiver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace LogArchive {
+
+struct LogSource {
+    std::string path;  // as the file system names it (bytes)
+    QString entryName; // folder/name relative to the store's root, '/' separated
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // seconds since the epoch
+};
+
+struct CollectedLogs {
+    std::vector<LogSource> logs;
+    QList<LeftOut> leftOut; // folders that could not be listed, logs that cannot be read
+};
+
+// Every "*.LOG" file (letter case ignored) in the given folders of the store and their
+// subfolders: the files of a folder by name, then its subfolders by name. Links are
+// followed, but no folder is entered twice, so a link back up the tree ends there.
+CollectedLogs CollectLogs(const QString& logRoot, const QStringList& folders);
+
+} // namespace LogArchive

@@ -1,0 +1,620 @@
+#include "viewer/LogViewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <limits>
+
+// The line-number strip left of the text; it only paints, the viewer owns everything.
+class LogViewerGutter : public QWidget {
+public:
+    explicit LogViewerGutter(LogViewer* viewer) : QWidget(viewer), viewer_(viewer) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override { viewer_->paintGutter(e, this); }
+
+private:
+    LogViewer* viewer_;
+};
+
+namespace {
+constexpr int TextMargin = 2;   // pixels between the gutter and the first column
+constexpr int GutterPadding = 6;
+
+QFont courier(int points)
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setPointSize(points);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    return f;
+}
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+QUrl urlFromRun(const QString& run)
+{
+    if (run.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
+        return QUrl(QStringLiteral("http://") + run);
+    return QUrl(run);
+}
+}  // namespace
+
+LogViewer::LogViewer(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      doc_(&scanner_),
+      textFont_(courier(8)),
+      gutterFont_(courier(10)),
+      urlOpener_([](const QUrl& url) { QDesktopServices::openUrl(url); })
+{
+    const QFontMetrics fm(textFont_);
+    lineHeight_ = std::max(1, fm.lineSpacing());
+    charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
+    ascent_ = fm.ascent();
+    gutter_ = new LogViewerGutter(this);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
+    horizontalScrollBar()->setSingleStep(charWidth_);
+    verticalScrollBar()->setSingleStep(1);
+    documentChanged();
+}
+
+LogViewer::~LogViewer() = default;
+
+void LogViewer::setStyler(const TAdvVeskLogMemoStyler& styler)
+{
+    scanner_ = LogScanner(styler);
+    doc_.setScanner(&scanner_);
+    viewport()->update();
+}
+
+bool LogViewer::loadFile(const QString& path)
+{
+    // Free the old log first: holding two large logs at once would double the peak.
+    clearText();
+    DecodedLog log;
+    if (!readLogFile(path, &log)) return false;
+    doc_.setDecoded(std::move(log));
+    documentChanged();
+    return true;
+}
+
+void LogViewer::clearText()
+{
+    doc_.clear();
+    caret_ = anchor_ = TextPosition();
+    preferredColumn_ = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    documentChanged();
+}
+
+int LogViewer::lineCount() const { return int(doc_.lineCount()); }
+
+QString LogViewer::lineText(int line) const
+{
+    if (line < 0 || line >= doc_.lineCount()) return {};
+    return doc_.line(LineIndex(line)).toString();
+}
+
+QList<LogPiece> LogViewer::linePieces(int line) const
+{
+    QList<LogPiece> pieces;
+    if (line < 0 || line >= doc_.lineCount()) return pieces;
+    scanner_.scanLine(doc_.line(LineIndex(line)), doc_.stateAtStart(LineIndex(line)), &pieces);
+    return pieces;
+}
+
+void LogViewer::setUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+
+int LogViewer::gutterWidth() const
+{
+    int digits = 1;
+    for (qsizetype n = std::max<qsizetype>(doc_.lineCount(), 1); n >= 10; n /= 10) ++digits;
+    return QFontMetrics(gutterFont_).horizontalAdvance(QLatin1Char('9')) * std::max(digits, 2)
+           + 2 * GutterPadding;
+}
+
+void LogViewer::documentChanged()
+{
+    const int w = gutterWidth();
+    if (viewportMargins().left() != w) setViewportMargins(w, 0, 0, 0);
+    const QRect cr = contentsRect();
+    gutter_->setGeometry(cr.left(), cr.top(), w, cr.height());
+    updateScrollBars();
+    viewport()->update();
+    gutter_->update();
+}
+
+void LogViewer::updateScrollBars()
+{
+    const int rows = std::max(1, viewport()->height() / lineHeight_);
+    const qsizetype lines = doc_.lineCount();
+    verticalScrollBar()->setPageStep(rows);
+    verticalScrollBar()->setRange(0, int(std::clamp<qsizetype>(lines - rows, 0, std::numeric_limits<int>::max())));
+    const qsizetype width = (doc_.longestLine() + 1) * charWidth_ + TextMargin;
+    const qsizetype maxX = std::clamp<qsizetype>(width - viewport()->width(), 0, std::numeric_limits<int>::max() / 2);
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    horizontalScrollBar()->setRange(0, int(maxX));
+}
+
+void LogViewer::resizeEvent(QResizeEvent* e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    documentChanged();
+}
+
+bool LogViewer::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Keys the viewer uses itself must not trigger window shortcuts; Ctrl+F and the like
+        // still reach the window.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool printable = !k->text().isEmpty() && k->text().at(0).isPrint()
+                               && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (printable || k == QKeySequence::Copy || k == QKeySequence::Cut || k == QKeySequence::Paste
+            || k == QKeySequence::SelectAll || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete
+            || k->key() == Qt::Key_Home || k->key() == Qt::Key_End) {
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::Scroll || e->type() == QEvent::LayoutRequest) gutter_->update();
+    return QAbstractScrollArea::event(e);
+}
+
+// ---- painting ----
+
+namespace {
+struct FontSet {
+    QFont fonts[16];
+    explicit FontSet(const QFont& base)
+    {
+        for (int i = 0; i < 16; ++i) {
+            fonts[i] = base;
+            fonts[i].setBold(i & int(FontStyle::Bold));
+            fonts[i].setItalic(i & int(FontStyle::Italic));
+            fonts[i].setUnderline(i & int(FontStyle::Underline));
+            fonts[i].setStrikeOut(i & int(FontStyle::StrikeOut));
+        }
+    }
+};
+}  // namespace
+
+void LogViewer::paintEvent(QPaintEvent* e)
+{
+    QPainter p(viewport());
+    p.fillRect(e->rect(), ViewerLook::Background);
+    const FontSet fonts(textFont_);
+    const qsizetype first = verticalScrollBar()->value();
+    const int xOff = horizontalScrollBar()->value();
+    const int rows = viewport()->height() / lineHeight_ + 1;
+    const qsizetype firstCol = std::max(0, (xOff - TextMargin) / charWidth_);
+    const qsizetype lastCol = (xOff + viewport()->width()) / charWidth_ + 1;
+    TextPosition selA = std::min(anchor_, caret_), selB = std::max(anchor_, caret_);
+    std::vector<PieceFormat> formats;
+    for (int s = 0; s < scanner_.styleCount(); ++s) formats.push_back(scanner_.format(quint8(s)));
+
+    QList<LogPiece> pieces;
+    for (int row = 0; row < rows; ++row) {
+        const LineIndex li(first + row);
+        if (li.value >= doc_.lineCount()) break;
+        const int y = row * lineHeight_;
+        if (y > e->rect().bottom() || y + lineHeight_ < e->rect().top()) continue;
+        const QStringView text = doc_.line(li);
+        pieces.clear();
+        scanner_.scanLine(text, doc_.stateAtStart(li), &pieces, lastCol);
+        qsizetype selFrom = -1, selTo = -1;
+        if (selA != selB && li >= selA.line && li <= selB.line) {
+            selFrom = li == selA.line ? selA.column : 0;
+            selTo = li == selB.line ? selB.column : text.size() + 1;  // the line break shows selected
+        }
+        auto drawSpan = [&](qsizetype from, qsizetype to, const PieceFormat& f, bool selected) {
+            if (to <= from) return;
+            const int x = TextMargin + int(from * charWidth_) - xOff;
+            const QRect box(x, y, int((to - from) * charWidth_), lineHeight_);
+            p.fillRect(box, selected ? ViewerLook::SelectionBackground : f.background);
+            const qsizetype end = std::min(to, text.size());
+            if (end <= from) return;
+            p.setFont(fonts.fonts[f.style.bits & 15]);
+            p.setPen(selected ? ViewerLook::SelectionText : f.text);
+            p.drawText(QPoint(x, y + ascent_), text.sliced(from, end - from).toString());
+        };
+        for (const LogPiece& piece : pieces) {
+            const qsizetype a = std::max(piece.offset, firstCol);
+            const qsizetype b = std::min(piece.offset + piece.length, lastCol);
+            if (b <= a) continue;
+            const PieceFormat& f = formats[piece.style < formats.size() ? piece.style : 0];
+            if (selFrom < 0 || b <= selFrom || a >= selTo) {
+                drawSpan(a, b, f, false);
+                continue;
+            }
+            const qsizetype s0 = std::max(a, selFrom), s1 = std::min(b, selTo);
+            drawSpan(a, s0, f, false);
+            drawSpan(s0, s1, f, true);
+            drawSpan(s1, b, f, false);
+        }
+        if (selFrom >= 0 && selTo > text.size()) {
+            const qsizetype from = std::max(text.size(), firstCol);
+            drawSpan(from, std::max(from, selTo), formats[0], true);
+        }
+    }
+    if (hasFocus() && caretShown_) {
+        const qsizetype row = caret_.line.value - first;
+        if (row >= 0 && row < rows) {
+            const int x = TextMargin + int(caret_.column * charWidth_) - xOff;
+            p.fillRect(QRect(x, int(row) * lineHeight_, 1, lineHeight_), ViewerLook::Text);
+        }
+    }
+}
+
+void LogViewer::paintGutter(QPaintEvent* e, QWidget* gutter)
+{
+    QPainter p(gutter);
+    p.fillRect(e->rect(), palette().color(QPalette::Button));
+    p.setFont(gutterFont_);
+    p.setPen(palette().color(QPalette::ButtonText));
+    const qsizetype first = verticalScrollBar()->value();
+    const int rows = viewport()->height() / lineHeight_ + 1;
+    const int w = gutter->width() - GutterPadding;
+    for (int row = 0; row < rows && first + row < doc_.lineCount(); ++row) {
+        const QRect box(0, row * lineHeight_, w, lineHeight_);
+        if (!box.intersects(e->rect())) continue;
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, QString::number(first + row + 1));
+    }
+}
+
+// ---- caret, selection, editing ----
+
+TextPosition LogViewer::clampPosition(TextPosition pos) const
+{
+    if (doc_.lineCount() == 0) return {};
+    pos.line.value = std::clamp<qsizetype>(pos.line.value, 0, doc_.lineCount() - 1);
+    pos.column = std::clamp<qsizetype>(pos.column, 0, doc_.lineLength(pos.line));
+    return pos;
+}
+
+void LogViewer::setCaret(TextPosition pos, bool keepAnchor)
+{
+    moveCaret(pos, keepAnchor);
+}
+
+void LogViewer::moveCaret(TextPosition pos, bool select)
+{
+    caret_ = clampPosition(pos);
+    if (!select) anchor_ = caret_;
+    caretShown_ = true;
+    ensureCaretVisible();
+    viewport()->update();
+}
+
+void LogViewer::ensureCaretVisible()
+{
+    const int rows = std::max(1, viewport()->height() / lineHeight_);
+    QScrollBar* v = verticalScrollBar();
+    if (caret_.line.value < v->value()) v->setValue(int(caret_.line.value));
+    else if (caret_.line.value >= v->value() + rows) v->setValue(int(caret_.line.value - rows + 1));
+    QScrollBar* h = horizontalScrollBar();
+    const qsizetype x = caret_.column * charWidth_ + TextMargin;
+    const int width = viewport()->width();
+    if (x < h->value()) h->setValue(int(std::max<qsizetype>(0, x - width / 4)));
+    else if (x > h->value() + width - charWidth_) h->setValue(int(std::min<qsizetype>(x - width * 3 / 4, h->maximum())));
+}
+
+QString LogViewer::selectedText() const { return doc_.textBetween(anchor_, caret_); }
+
+void LogViewer::selectAll()
+{
+    if (doc_.lineCount() == 0) return;
+    anchor_ = {};
+    caret_ = clampPosition({LineIndex(doc_.lineCount() - 1), std::numeric_limits<qsizetype>::max()});
+    viewport()->update();
+}
+
+void LogViewer::copy() const
+{
+    if (hasSelection()) QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LogViewer::deleteSelection()
+{
+    if (!hasSelection()) return;
+    const TextPosition a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    const QString head = doc_.line(a.line).first(a.column).toString();
+    const QStringView tailLine = doc_.line(b.line);
+    doc_.replaceLine(a.line, head + tailLine.sliced(b.column).toString());
+    if (b.line > a.line) doc_.removeLines(a.line.next(), b.line.value - a.line.value);
+    caret_ = anchor_ = a;
+}
+
+void LogViewer::insertText(const QString& typed)
+{
+    QString text = typed;
+    text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(u'\t', QLatin1StringView("    "));
+    deleteSelection();
+    if (doc_.lineCount() == 0) doc_.insertLines(LineIndex(0), {QString()});
+    const QStringView line = doc_.line(caret_.line);
+    const QString head = line.first(caret_.column).toString();
+    const QString tail = line.sliced(caret_.column).toString();
+    QStringList parts = text.split(u'\n');
+    const qsizetype lastLen = parts.last().size();
+    parts.first().prepend(head);
+    parts.last().append(tail);
+    doc_.replaceLine(caret_.line, parts.first());
+    if (parts.size() > 1) doc_.insertLines(caret_.line.next(), parts.mid(1));
+    const TextPosition end{LineIndex(caret_.line.value + parts.size() - 1),
+                           parts.size() > 1 ? lastLen : head.size() + lastLen};
+    documentChanged();
+    moveCaret(end, false);
+}
+
+void LogViewer::keyPressEvent(QKeyEvent* e)
+{
+    if (e == QKeySequence::Copy) { copy(); return; }
+    if (e == QKeySequence::SelectAll) { selectAll(); return; }
+    if (e == QKeySequence::Cut) {
+        copy();
+        deleteSelection();
+        documentChanged();
+        moveCaret(caret_, false);
+        return;
+    }
+    if (e == QKeySequence::Paste) {
+        const QString clip = QGuiApplication::clipboard()->text();
+        if (!clip.isEmpty()) insertText(clip);
+        return;
+    }
+
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    const int rows = std::max(1, viewport()->height() / lineHeight_);
+    TextPosition pos = caret_;
+    const qsizetype lines = doc_.lineCount();
+    auto lineLen = [&](qsizetype l) { return l < lines ? doc_.lineLength(LineIndex(l)) : 0; };
+    auto vertical = [&](qsizetype delta) {
+        if (preferredColumn_ < 0) preferredColumn_ = pos.column;
+        pos.line.value = std::clamp<qsizetype>(pos.line.value + delta, 0, std::max<qsizetype>(lines - 1, 0));
+        pos.column = std::min(preferredColumn_, lineLen(pos.line.value));
+    };
+    switch (e->key()) {
+    case Qt::Key_Left:
+        if (!shift && hasSelection()) pos = std::min(anchor_, caret_);
+        else if (pos.column > 0) {
+            --pos.column;
+            if (ctrl) while (pos.column > 0 && !(isWordChar(doc_.line(pos.line)[pos.column - 1]) == false
+                                                 && isWordChar(doc_.line(pos.line)[pos.column]))) --pos.column;
+        } else if (pos.line.value > 0) {
+            --pos.line.value;
+            pos.column = lineLen(pos.line.value);
+        }
+        break;
+    case Qt::Key_Right:
+        if (!shift && hasSelection()) pos = std::max(anchor_, caret_);
+        else if (pos.column < lineLen(pos.line.value)) {
+            ++pos.column;
+            if (ctrl) {
+                const QStringView l = doc_.line(pos.line);
+                while (pos.column < l.size() && !(!isWordChar(l[pos.column - 1]) && isWordChar(l[pos.column]))) ++pos.column;
+            }
+        } else if (pos.line.value + 1 < lines) {
+            ++pos.line.value;
+            pos.column = 0;
+        }
+        break;
+    case Qt::Key_Up: vertical(-1); break;
+    case Qt::Key_Down: vertical(1); break;
+    case Qt::Key_PageUp:
+        vertical(-rows);
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - rows);
+        break;
+    case Qt::Key_PageDown:
+        vertical(rows);
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + rows);
+        break;
+    case Qt::Key_Home:
+        pos = ctrl ? TextPosition() : TextPosition{pos.line, 0};
+        break;
+    case Qt::Key_End:
+        pos = ctrl ? TextPosition{LineIndex(std::max<qsizetype>(lines - 1, 0)), lineLen(lines - 1)}
+                   : TextPosition{pos.line, lineLen(pos.line.value)};
+        break;
+    case Qt::Key_Backspace:
+        if (!hasSelection() && lines > 0) {
+            if (caret_.column > 0) anchor_ = {caret_.line, caret_.column - 1};
+            else if (caret_.line.value > 0) anchor_ = {LineIndex(caret_.line.value - 1), lineLen(caret_.line.value - 1)};
+        }
+        deleteSelection();
+        documentChanged();
+        moveCaret(caret_, false);
+        return;
+    case Qt::Key_Delete:
+        if (!hasSelection() && lines > 0) {
+            if (caret_.column < lineLen(caret_.line.value)) anchor_ = {caret_.line, caret_.column + 1};
+            else if (caret_.line.value + 1 < lines) anchor_ = {caret_.line.next(), 0};
+        }
+        deleteSelection();
+        documentChanged();
+        moveCaret(caret_, false);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        insertText(QStringLiteral("\n"));
+        return;
+    default: {
+        const QString text = e->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            preferredColumn_ = -1;
+            insertText(text);
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    }
+    if (e->key() != Qt::Key_Up && e->key() != Qt::Key_Down && e->key() != Qt::Key_PageUp
+        && e->key() != Qt::Key_PageDown)
+        preferredColumn_ = -1;
+    moveCaret(pos, shift);
+}
+
+void LogViewer::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (!e->commitString().isEmpty()) insertText(e->commitString());
+    e->accept();
+}
+
+// ---- mouse ----
+
+TextPosition LogViewer::positionAt(QPoint pt) const
+{
+    if (doc_.lineCount() == 0) return {};
+    const qsizetype line = verticalScrollBar()->value() + std::max(pt.y(), 0) / lineHeight_;
+    const int x = pt.x() + horizontalScrollBar()->value() - TextMargin;
+    const qsizetype col = std::max(0, (x + charWidth_ / 2) / charWidth_);
+    return clampPosition({LineIndex(line), col});
+}
+
+QUrl LogViewer::urlAt(TextPosition pos) const
+{
+    if (pos.line.value >= doc_.lineCount()) return {};
+    const QStringView text = doc_.line(pos.line);
+    if (pos.column >= text.size()) return {};
+    QList<LogPiece> pieces;
+    scanner_.scanLine(text, doc_.stateAtStart(pos.line), &pieces, pos.column);
+    for (const LogPiece& piece : pieces)
+        if (pos.column >= piece.offset && pos.column < piece.offset + piece.length)
+            return piece.style == LogStyle::Url ? urlFromRun(text.sliced(piece.offset, piece.length).toString())
+                                                : QUrl();
+    return {};
+}
+
+void LogViewer::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    selecting_ = true;
+    pressPos_ = e->position().toPoint();
+    preferredColumn_ = -1;
+    moveCaret(positionAt(pressPos_), e->modifiers() & Qt::ShiftModifier);
+}
+
+void LogViewer::mouseMoveEvent(QMouseEvent* e)
+{
+    if (selecting_ && (e->buttons() & Qt::LeftButton)) moveCaret(positionAt(e->position().toPoint()), true);
+}
+
+void LogViewer::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !selecting_) return;
+    selecting_ = false;
+    const QPoint at = e->position().toPoint();
+    if ((at - pressPos_).manhattanLength() >= QApplication::startDragDistance() || hasSelection()) return;
+    // The character under the pointer, not the nearest caret gap.
+    if (doc_.lineCount() == 0) return;
+    const qsizetype line = verticalScrollBar()->value() + std::max(at.y(), 0) / lineHeight_;
+    const int x = at.x() + horizontalScrollBar()->value() - TextMargin;
+    if (line >= doc_.lineCount() || x < 0) return;
+    const QUrl url = urlAt({LineIndex(line), x / charWidth_});
+    if (url.isValid() && urlOpener_) urlOpener_(url);
+}
+
+void LogViewer::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || doc_.lineCount() == 0) return;
+    const TextPosition pos = positionAt(e->position().toPoint());
+    const QStringView l = doc_.line(pos.line);
+    qsizetype a = pos.column, b = pos.column;
+    while (a > 0 && isWordChar(l[a - 1])) --a;
+    while (b < l.size() && isWordChar(l[b])) ++b;
+    anchor_ = {pos.line, a};
+    caret_ = {pos.line, b};
+    viewport()->update();
+}
+
+void LogViewer::focusInEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0 && blinkTimer_ == 0) blinkTimer_ = startTimer(flash / 2);
+    caretShown_ = true;
+    viewport()->update();
+}
+
+void LogViewer::focusOutEvent(QFocusEvent* e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    if (blinkTimer_) killTimer(blinkTimer_);
+    blinkTimer_ = 0;
+    viewport()->update();
+}
+
+void LogViewer::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != blinkTimer_) return QAbstractScrollArea::timerEvent(e);
+    caretShown_ = !caretShown_;
+    const int row = int(caret_.line.value - verticalScrollBar()->value());
+    const int x = TextMargin + int(caret_.column * charWidth_) - horizontalScrollBar()->value();
+    viewport()->update(QRect(x - 1, row * lineHeight_, 3, lineHeight_));
+}
+
+// ---- find ----
+
+bool LogViewer::findNext(const QString& text, bool matchCase, bool wholeWord, bool upwards)
+{
+    if (text.isEmpty() || doc_.lineCount() == 0) return false;
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    auto wordOk = [&](QStringView l, qsizetype at) {
+        if (!wholeWord) return true;
+        const qsizetype end = at + text.size();
+        return (at == 0 || !isWordChar(l[at - 1])) && (end >= l.size() || !isWordChar(l[end]));
+    };
+    auto select = [&](qsizetype line, qsizetype at) {
+        anchor_ = {LineIndex(line), at};
+        caret_ = {LineIndex(line), at + text.size()};
+        preferredColumn_ = -1;
+        ensureCaretVisible();
+        viewport()->update();
+        return true;
+    };
+    if (!upwards) {
+        const TextPosition from = std::max(anchor_, caret_);
+        for (qsizetype li = from.line.value; li < doc_.lineCount(); ++li) {
+            const QStringView l = doc_.line(LineIndex(li));
+            qsizetype at = li == from.line.value ? from.column : 0;
+            while ((at = l.indexOf(text, at, cs)) >= 0) {
+                if (wordOk(l, at)) return select(li, at);
+                ++at;
+            }
+        }
+        return false;
+    }
+    const TextPosition from = std::min(anchor_, caret_);
+    for (qsizetype li = from.line.value; li >= 0; --li) {
+        const QStringView l = doc_.line(LineIndex(li));
+        qsizetype at = (li == from.line.value ? from.column : l.size()) - text.size();
+        while (at >= 0 && (at = l.lastIndexOf(text, at, cs)) >= 0) {
+            if (wordOk(l, at)) return select(li, at);
+            --at;
+        }
+    }
+    return false;
+}

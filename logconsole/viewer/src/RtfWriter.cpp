@@ -1,0 +1,140 @@
+#include "viewer/RtfWriter.h"
+
+#include "viewer/LogViewer.h"
+
+#include <QSaveFile>
+
+#include <functional>
+#include <vector>
+
+namespace {
+// Renders pieces as RTF into a byte sink, a megabyte at a time for large logs.
+class RtfRenderer {
+public:
+    RtfRenderer(const LogScanner& scanner, std::function<bool(const QByteArray&)> sink)
+        : scanner_(scanner), sink_(std::move(sink))
+    {
+        for (int s = 0; s < scanner.styleCount(); ++s) {
+            const PieceFormat f = scanner.format(quint8(s));
+            formats_.push_back(f);
+            colourIndex(f.text);
+            colourIndex(f.background);
+        }
+        colourIndex(ViewerLook::Text);
+    }
+
+    bool write(const LogDocument& doc)
+    {
+        out_ += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fmodern\\fcharset0 Courier New;}}\n"
+                "{\\colortbl;";
+        for (const QColor& c : colours_)
+            out_ += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green())
+                    + "\\blue" + QByteArray::number(c.blue()) + ';';
+        out_ += "}\n\\viewkind4\\pard\\plain\\f0\\fs16\\cf" + QByteArray::number(colourIndex(ViewerLook::Text))
+                + '\n';
+        QList<LogPiece> pieces;
+        for (qsizetype i = 0; i < doc.lineCount(); ++i) {
+            const LineIndex li(i);
+            const QStringView text = doc.line(li);
+            pieces.clear();
+            scanner_.scanLine(text, doc.stateAtStart(li), &pieces);
+            for (const LogPiece& p : pieces) writePiece(text.sliced(p.offset, p.length), p.style);
+            out_ += "\\par\n";
+            if (out_.size() > (1 << 20) && !flush()) return false;
+        }
+        out_ += "}\n";
+        return flush();
+    }
+
+private:
+    int colourIndex(const QColor& c)
+    {
+        for (size_t i = 0; i < colours_.size(); ++i)
+            if (colours_[i].rgb() == c.rgb()) return int(i) + 1;  // entry 0 is the automatic colour
+        colours_.push_back(c);
+        return int(colours_.size());
+    }
+
+    void writePiece(QStringView text, quint8 style)
+    {
+        const PieceFormat& f = formats_[style < formats_.size() ? style : 0];
+        const bool plain = f.text == ViewerLook::Text && f.background == ViewerLook::Background
+                           && f.style.bits == 0;
+        if (!plain) {
+            out_ += "{\\cf" + QByteArray::number(colourIndex(f.text));
+            if (f.background != ViewerLook::Background) {
+                // Word and LibreOffice read \highlight; \chcbpat serves readers that want shading.
+                const QByteArray bg = QByteArray::number(colourIndex(f.background));
+                out_ += "\\highlight" + bg + "\\chcbpat" + bg;
+            }
+            if (f.style.has(FontStyle::Bold)) out_ += "\\b";
+            if (f.style.has(FontStyle::Italic)) out_ += "\\i";
+            if (f.style.has(FontStyle::Underline)) out_ += "\\ul";
+            if (f.style.has(FontStyle::StrikeOut)) out_ += "\\strike";
+            out_ += ' ';
+        }
+        for (QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c == u'\\' || c == u'{' || c == u'}') {
+                out_ += '\\';
+                out_ += char(c);
+            } else if (c >= 0x20 && c < 0x7F) {
+                out_ += char(c);
+            } else {
+                // RTF takes a signed 16-bit number; surrogate halves go one by one.
+                out_ += "\\u" + QByteArray::number(c > 32767 ? int(c) - 65536 : int(c)) + '?';
+            }
+        }
+        if (!plain) out_ += '}';
+    }
+
+    bool flush()
+    {
+        const bool ok = sink_(out_);
+        out_.clear();
+        return ok;
+    }
+
+    const LogScanner& scanner_;
+    std::function<bool(const QByteArray&)> sink_;
+    std::vector<PieceFormat> formats_;
+    std::vector<QColor> colours_;
+    QByteArray out_;
+};
+}  // namespace
+
+QByteArray LogRtf(const LogDocument& doc, const LogScanner& scanner)
+{
+    QByteArray all;
+    RtfRenderer(scanner, [&](const QByteArray& b) {
+        all += b;
+        return true;
+    }).write(doc);
+    return all;
+}
+
+bool WriteLogRtf(const LogDocument& doc, const LogScanner& scanner, const QString& path, QString* error)
+{
+    // A save file leaves an existing file untouched when writing fails half-way.
+    QSaveFile file(path);
+    auto fail = [&] {
+        if (error) *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return fail();
+    const bool written = RtfRenderer(scanner, [&](const QByteArray& b) {
+        return file.write(b) == b.size();
+    }).write(doc);
+    if (!written) return fail();
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool WriteLogRtf(const LogViewer& viewer, const QString& path, QString* error)
+{
+    return WriteLogRtf(viewer.document(), viewer.scanner(), path, error);
+}

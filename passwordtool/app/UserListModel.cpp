@@ -1,0 +1,90 @@
+#include "UserListModel.h"
+
+#include "passwordtool/RowOrder.h"
+
+#include <algorithm>
+
+using PasswordTool::UserRow;
+
+int UserListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int UserListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+QVariant UserListModel::data(const QModelIndex& index, int role) const
+{
+    const UserRow* row = Row(index.row());
+    if (!row || role != Qt::DisplayRole)
+        return {};
+    return PasswordTool::ColumnText(*row, index.column());
+}
+
+QVariant UserListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= headers_.size())
+        return {};
+    return headers_.at(section);
+}
+
+void UserListModel::SetHeaders(const QStringList& headers)
+{
+    headers_ = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void UserListModel::Clear()
+{
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+void UserListModel::Append(UserRow row)
+{
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    rows_.push_back(std::move(row));
+    endInsertRows();
+}
+
+void UserListModel::Sort(const Compare& compare)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]) < 0;
+    });
+
+    std::vector<UserRow> sorted;
+    sorted.reserve(rows_.size());
+    std::vector<int> newPosition(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
+        newPosition[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    }
+    rows_ = std::move(sorted);
+
+    // The selected row stays selected where it moved to.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(this->index(newPosition[static_cast<std::size_t>(index.row())], index.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+const UserRow* UserListModel::Row(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return nullptr;
+    return &rows_[static_cast<std::size_t>(row)];
+}

@@ -1,0 +1,198 @@
+// Paints the password tool's pictures into the folder given as argument:
+//   SABLIER1.png .. SABLIER8.png  an hourglass turning over, 22.5 degrees a step
+//   user, localuser, computer, server, search, ok, cancel .png  16 x 16 icons
+// Everything is drawn here from shapes; the build embeds the results.
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QColor kOutline(40, 40, 48);
+const QColor kWood(150, 96, 44);
+const QColor kGlass(235, 245, 255, 150);
+const QColor kSand(232, 180, 60);
+
+QImage NewCanvas(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// One bulb of the glass in its own frame: +1 the lower bulb, -1 the upper one.
+QPainterPath Bulb(int side)
+{
+    const double s = side;
+    QPainterPath path;
+    path.moveTo(-5.5, 7.5 * s);
+    path.cubicTo(-5.5, 3.5 * s, -1.2, 2.0 * s, -0.8, 0.4 * s);
+    path.lineTo(0.8, 0.4 * s);
+    path.cubicTo(1.2, 2.0 * s, 5.5, 3.5 * s, 5.5, 7.5 * s);
+    path.closeSubpath();
+    return path;
+}
+
+QImage HourglassFrame(int frame)
+{
+    QImage image = NewCanvas(24);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double angle = (frame - 1) * 22.5;
+
+    QTransform glassFrame;
+    glassFrame.translate(12, 12);
+    glassFrame.rotate(angle);
+
+    const QPainterPath lower = glassFrame.map(Bulb(1));
+    const QPainterPath upper = glassFrame.map(Bulb(-1));
+
+    // Glass
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kGlass);
+    painter.drawPath(lower);
+    painter.drawPath(upper);
+
+    // The sand lies in whichever bulb is lower now, under a level surface.
+    const double radians = angle * M_PI / 180.0;
+    const QPainterPath& sandBulb = std::cos(radians) >= 0 ? lower : upper;
+    QPainterPath below;
+    below.addRect(QRectF(0, 15.0, 24, 9));
+    painter.setBrush(kSand);
+    painter.drawPath(sandBulb.intersected(below));
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kOutline, 1.0));
+    painter.drawPath(lower);
+    painter.drawPath(upper);
+
+    // The two plates and the posts between them
+    painter.setTransform(glassFrame);
+    painter.setPen(QPen(kWood.darker(140), 0.8));
+    painter.setBrush(kWood);
+    painter.drawRoundedRect(QRectF(-7, -9.8, 14, 2.3), 0.8, 0.8);
+    painter.drawRoundedRect(QRectF(-7, 7.5, 14, 2.3), 0.8, 0.8);
+    painter.setPen(QPen(kWood.darker(120), 1.0));
+    painter.drawLine(QPointF(-6.5, -7.5), QPointF(-6.5, 7.5));
+    painter.drawLine(QPointF(6.5, -7.5), QPointF(6.5, 7.5));
+    return image;
+}
+
+QImage PersonIcon(const QColor& body)
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kOutline, 0.8));
+    painter.setBrush(body);
+    QPainterPath shoulders;
+    shoulders.moveTo(2, 15);
+    shoulders.cubicTo(2, 9.5, 14, 9.5, 14, 15);
+    shoulders.closeSubpath();
+    painter.drawPath(shoulders);
+    painter.setBrush(QColor(250, 214, 170));
+    painter.drawEllipse(QRectF(4.5, 1.5, 7, 7));
+    return image;
+}
+
+QImage ComputerIcon()
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kOutline, 0.8));
+    painter.setBrush(QColor(200, 205, 215));
+    painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 9), 1, 1);
+    painter.setBrush(QColor(70, 140, 220));
+    painter.drawRect(QRectF(3, 4, 10, 6));
+    painter.setBrush(QColor(160, 165, 175));
+    painter.drawRect(QRectF(6.5, 11.5, 3, 2));
+    painter.drawRoundedRect(QRectF(3.5, 13.5, 9, 1.8), 0.8, 0.8);
+    return image;
+}
+
+QImage ServerIcon()
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kOutline, 0.8));
+    painter.setBrush(QColor(190, 195, 205));
+    painter.drawRoundedRect(QRectF(3.5, 0.5, 9, 15), 1, 1);
+    for (int slot = 0; slot < 3; ++slot) {
+        painter.setBrush(QColor(120, 125, 135));
+        painter.drawRect(QRectF(5, 2.5 + slot * 3.2, 6, 1.6));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(60, 200, 90));
+    painter.drawEllipse(QRectF(9, 12.2, 2, 2));
+    return image;
+}
+
+QImage SearchIcon()
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kOutline, 1.6));
+    painter.setBrush(QColor(220, 235, 255, 200));
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    painter.setPen(QPen(kWood.darker(130), 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+    return image;
+}
+
+QImage MarkIcon(bool accept)
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (accept) {
+        painter.setPen(QPen(QColor(30, 150, 60), 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.5, 12.5), QPointF(13.5, 3.5)}));
+    } else {
+        painter.setPen(QPen(QColor(200, 40, 40), 2.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+        painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    }
+    return image;
+}
+
+bool Save(const QImage& image, const QDir& folder, const QString& name)
+{
+    const QString path = folder.filePath(name);
+    if (image.save(path, "PNG"))
+        return true;
+    std::fprintf(stderr, "vesk_paint_pictures: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vesk_paint_pictures OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral(".")))
+        return 1;
+    bool ok = true;
+    for (int frame = 1; frame <= 8; ++frame)
+        ok &= Save(HourglassFrame(frame), folder, QStringLiteral("SABLIER%1.png").arg(frame));
+    ok &= Save(PersonIcon(QColor(70, 130, 210)), folder, QStringLiteral("user.png"));
+    ok &= Save(PersonIcon(QColor(90, 170, 90)), folder, QStringLiteral("localuser.png"));
+    ok &= Save(ComputerIcon(), folder, QStringLiteral("computer.png"));
+    ok &= Save(ServerIcon(), folder, QStringLiteral("server.png"));
+    ok &= Save(SearchIcon(), folder, QStringLiteral("search.png"));
+    ok &= Save(MarkIcon(true), folder, QStringLiteral("ok.png"));
+    ok &= Save(MarkIcon(false), folder, QStringLiteral("cancel.png"));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,472 @@
+// Directory objects over LDAP, shaped like the Windows directory object layer.
+
+#include "platform/directory_objects.h"
+
+#include "ldap_session.h"
+#include "text_codecs.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+const Guid kIidIUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const Guid kIidIADs = {0xFD8256D0, 0xFD15, 0x11CE, {0xAB, 0xC4, 0x02, 0x60, 0x8C, 0x9E, 0x75, 0x53}};
+const Guid kIidIADsUser = {0x3E37E320, 0x17E2, 0x11CF,
+                           {0xAB, 0xC4, 0x02, 0x60, 0x8C, 0x9E, 0x75, 0x53}};
+
+namespace {
+
+constexpr ResultCode kConfidentialityRefused =
+    HResultFromWin32(win32::kDsConfidentialityRequired);
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
+    return s;
+}
+
+// A secret's bytes, wiped when dropped.
+class SecretBytes {
+public:
+    SecretBytes() = default;
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+    ~SecretBytes() { Clear(); }
+    void Clear()
+    {
+        if (!bytes_.empty())
+            explicit_bzero(bytes_.data(), bytes_.size());
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+    }
+    std::string& Bytes() { return bytes_; }
+    bool Empty() const { return bytes_.empty(); }
+
+private:
+    std::string bytes_;
+};
+
+// The HRESULT of a failed directory call: the Windows error that the
+// directory names at the head of its diagnostic message ("0000052D: …"),
+// else the one the LDAP code stands for. A missing object always reads as
+// "no such object", whatever detail the server adds.
+ResultCode HResultOf(ResultCode ldapCode, const std::string& diagnostic)
+{
+    if (ldapCode == ldap::kSuccess)
+        return hresult::kOk;
+    if (ldapCode != ldap::kNoSuchObject && diagnostic.size() >= 9 && diagnostic[8] == ':'
+        && std::all_of(diagnostic.begin(), diagnostic.begin() + 8,
+                       [](unsigned char c) { return std::isxdigit(c); })) {
+        const ResultCode win32Error =
+            static_cast<ResultCode>(std::stoul(diagnostic.substr(0, 8), nullptr, 16));
+        if (win32Error != 0)
+            return HResultFromWin32(win32Error);
+    }
+    return HResultFromWin32(LdapCodeToWin32(ldapCode));
+}
+
+enum class Security { Sealed, Signed, Plain };
+
+Security SecurityOf(std::uint32_t flags)
+{
+    if (flags & kAdsUseSealing)
+        return Security::Sealed;
+    if (flags & kAdsUseSigning)
+        return Security::Signed;
+    return Security::Plain;
+}
+
+class ServerConnection {
+public:
+    ServerConnection(std::string host, std::uint16_t port, Security security)
+        : host_(std::move(host)), port_(port), security_(security)
+    {
+    }
+    ~ServerConnection() { Drop(); }
+
+    // Connects and binds when not done yet; an HRESULT.
+    ResultCode Ensure()
+    {
+        if (session_)
+            return hresult::kOk;
+        LdapSession* session = ldapcore::Open(host_, port_);
+        if (!session)
+            return hresult::kAdsBadPathname;
+        session->encrypt = security_ == Security::Sealed;
+        session->sign = security_ != Security::Plain;
+        const ResultCode rc = ldapcore::BindNegotiate(session);
+        if (rc != ldap::kSuccess) {
+            const ResultCode hr = HResultOf(rc, ldapcore::DiagnosticMessage(session));
+            ldapcore::Close(session);
+            return hr;
+        }
+        session_ = session;
+        confidential_ = LdapIsConfidential(session_);
+        return hresult::kOk;
+    }
+
+    // After the server went away: the next use connects again.
+    void Drop()
+    {
+        ldapcore::Close(session_);
+        session_ = nullptr;
+        confidential_ = false;
+    }
+
+    ResultCode Failure(ResultCode ldapCode)
+    {
+        const ResultCode hr = HResultOf(ldapCode, ldapcore::DiagnosticMessage(session_));
+        if (ldapCode == ldap::kServerDown || ldapCode == ldap::kConnectError)
+            Drop();
+        return hr;
+    }
+
+    LdapSession* Session() const { return session_; }
+    bool Confidential() const { return session_ && confidential_; }
+    std::mutex& Mutex() { return mutex_; }
+
+private:
+    const std::string host_;
+    const std::uint16_t port_;
+    const Security security_;
+    LdapSession* session_ = nullptr;
+    bool confidential_ = false;
+    std::mutex mutex_;
+};
+
+// One connection per server and security setting, alive while used.
+std::shared_ptr<ServerConnection> ConnectionFor(const std::string& host, std::uint16_t port,
+                                                Security security)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<ServerConnection>> connections;
+    const std::string key = Lower(host) + ":" + std::to_string(port) + "/"
+                            + std::to_string(static_cast<int>(security));
+    std::lock_guard lock(mutex);
+    if (auto existing = connections[key].lock())
+        return existing;
+    for (auto it = connections.begin(); it != connections.end();)
+        it = it->second.expired() ? connections.erase(it) : std::next(it);
+    auto created = std::make_shared<ServerConnection>(host, port, security);
+    connections[key] = created;
+    return created;
+}
+
+struct ParsedPath {
+    std::string host; // empty: our own domain's controller
+    std::uint16_t port = 389;
+    std::string dn;
+};
+
+bool SplitServer(const std::string& server, ParsedPath& out)
+{
+    const auto colon = server.rfind(':');
+    if (colon != std::string::npos && server.find(':') == colon) {
+        const std::string digits = server.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5
+            || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+            return false;
+        const unsigned long port = std::stoul(digits);
+        if (port == 0 || port > 65535)
+            return false;
+        out.port = static_cast<std::uint16_t>(port);
+        out.host = server.substr(0, colon);
+    } else {
+        out.host = server;
+    }
+    return !out.host.empty();
+}
+
+// LDAP://server[:port]/DN, LDAP://server, or LDAP://DN (our own domain's
+// controller). A '/' inside a name is written "\/" in a path.
+bool ParsePath(const std::u16string& path, ParsedPath& out)
+{
+    std::string text = codecs::Utf16ToUtf8(path);
+    static const std::string scheme = "ldap://";
+    if (Lower(text.substr(0, scheme.size())) != scheme)
+        return false;
+    text.erase(0, scheme.size());
+    if (text.empty())
+        return false;
+    const auto slash = text.find('/');
+    const std::string head = text.substr(0, slash);
+    if (head.find('=') != std::string::npos) {
+        out.dn = text; // no server named
+    } else {
+        if (!SplitServer(head, out))
+            return false;
+        if (slash != std::string::npos)
+            out.dn = text.substr(slash + 1);
+    }
+    for (std::size_t i = out.dn.find("\\/"); i != std::string::npos; i = out.dn.find("\\/", i))
+        out.dn.erase(i, 1), ++i;
+    return true;
+}
+
+ResultCode ServerOf(const ParsedPath& path, std::string& host)
+{
+    host = path.host;
+    if (!host.empty())
+        return hresult::kOk;
+    const ResultCode rc = LocatePrimaryDc({}, host);
+    return rc == win32::kSuccess ? hresult::kOk : HResultFromWin32(rc);
+}
+
+struct CachedProperty {
+    std::vector<std::string> values;
+};
+
+class DirectoryObject final : public IADsUser {
+public:
+    DirectoryObject(std::shared_ptr<ServerConnection> connection, std::string dn)
+        : connection_(std::move(connection)), dn_(std::move(dn))
+    {
+    }
+
+    std::uint32_t AddRef() override { return ++references_; }
+    std::uint32_t Release() override
+    {
+        const std::uint32_t left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    ResultCode GetInfo() override
+    {
+        std::lock_guard lock(connection_->Mutex());
+        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
+            return hr;
+        LDAPMessage* answer = nullptr;
+        const ResultCode rc = ldapcore::Search(connection_->Session(), dn_, kLdapScopeBase,
+                                               "(objectClass=*)", {}, false, &answer);
+        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
+        if (rc != ldap::kSuccess)
+            return connection_->Failure(rc);
+        LDAP* ld = connection_->Session()->ld;
+        LDAPMessage* entry = ldap_first_entry(ld, answer);
+        if (!entry)
+            return HResultFromWin32(win32::kDsNoSuchObject);
+        cache_.clear();
+        BerElement* ber = nullptr;
+        for (char* name = ldap_first_attribute(ld, entry, &ber); name;
+             name = ldap_next_attribute(ld, entry, ber)) {
+            CachedProperty& property = cache_[Lower(name)];
+            if (berval** values = ldap_get_values_len(ld, entry, name)) {
+                for (berval** v = values; *v; ++v)
+                    property.values.emplace_back((*v)->bv_val, (*v)->bv_len);
+                ldap_value_free_len(values);
+            }
+            ldap_memfree(name);
+        }
+        ber_free(ber, 0);
+        return hresult::kOk;
+    }
+
+    ResultCode Get(const char16_t* name, Variant& value) override
+    {
+        value = Variant {};
+        if (!name)
+            return hresult::kPointer;
+        const auto it = cache_.find(Lower(codecs::Utf16ToUtf8(name)));
+        if (it == cache_.end() || it->second.values.empty())
+            return hresult::kAdsPropertyNotFound;
+        const std::vector<std::string>& values = it->second.values;
+        if (values.size() == 1) {
+            bool valid = false;
+            std::u16string text = codecs::Utf8ToUtf16(values.front(), &valid);
+            if (valid) {
+                value.type = Variant::Type::Text;
+                value.text = std::move(text);
+            } else {
+                value.type = Variant::Type::Bytes;
+                value.bytes.assign(values.front().begin(), values.front().end());
+            }
+            return hresult::kOk;
+        }
+        value.type = Variant::Type::TextArray;
+        for (const std::string& v : values)
+            value.textArray.push_back(codecs::Utf8ToUtf16(v));
+        return hresult::kOk;
+    }
+
+    ResultCode Put(const char16_t* name, const Variant& value) override
+    {
+        if (!name || !*name)
+            return hresult::kAdsBadParameter;
+        std::vector<std::string> values;
+        switch (value.type) {
+        case Variant::Type::Text: values.push_back(codecs::Utf16ToUtf8(value.text)); break;
+        case Variant::Type::Int32: values.push_back(std::to_string(value.int32)); break;
+        case Variant::Type::Bytes: values.emplace_back(value.bytes.begin(), value.bytes.end()); break;
+        case Variant::Type::TextArray:
+            for (const std::u16string& v : value.textArray)
+                values.push_back(codecs::Utf16ToUtf8(v));
+            break;
+        case Variant::Type::Empty: return hresult::kAdsBadParameter;
+        }
+        const std::string attribute = codecs::Utf16ToUtf8(name);
+        auto same = [&](const auto& p) { return Lower(p.first) == Lower(attribute); };
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(), same), pending_.end());
+        pending_.emplace_back(attribute, std::move(values));
+        return hresult::kOk;
+    }
+
+    ResultCode SetPassword(const char16_t* newPassword) override
+    {
+        if (!newPassword)
+            return hresult::kPointer;
+        std::lock_guard lock(connection_->Mutex());
+        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
+            return hr;
+        if (!connection_->Confidential())
+            return kConfidentialityRefused;
+        // unicodePwd: the password in double quotes, UTF-16LE.
+        password_.Clear();
+        std::string& bytes = password_.Bytes();
+        const std::size_t length = std::char_traits<char16_t>::length(newPassword);
+        bytes.reserve((length + 2) * 2);
+        auto put = [&bytes](char16_t c) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        };
+        put(u'"');
+        for (std::size_t i = 0; i < length; ++i)
+            put(newPassword[i]);
+        put(u'"');
+        return hresult::kOk;
+    }
+
+    ResultCode SetInfo() override
+    {
+        if (pending_.empty() && password_.Empty())
+            return hresult::kOk;
+        std::lock_guard lock(connection_->Mutex());
+        const ResultCode hr = Commit();
+        password_.Clear();
+        pending_.clear();
+        return hr;
+    }
+
+private:
+    ~DirectoryObject() override = default;
+
+    ResultCode Commit()
+    {
+        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
+            return hr;
+        // Checked again here: the connection may have been made anew since.
+        if (!password_.Empty() && !connection_->Confidential())
+            return kConfidentialityRefused;
+
+        std::vector<std::vector<berval>> valueStore;
+        std::vector<std::vector<berval*>> valuePointers;
+        std::vector<LDAPMod> mods;
+        std::string passwordAttribute = "unicodePwd";
+        auto add = [&](std::string& attribute, std::vector<berval> values) {
+            valueStore.push_back(std::move(values));
+            LDAPMod mod {};
+            mod.mod_op = LDAP_MOD_REPLACE | LDAP_MOD_BVALUES;
+            mod.mod_type = attribute.data();
+            mods.push_back(mod);
+        };
+        if (!password_.Empty())
+            add(passwordAttribute, {berval {password_.Bytes().size(), password_.Bytes().data()}});
+        for (auto& [attribute, values] : pending_) {
+            std::vector<berval> b;
+            for (std::string& v : values)
+                b.push_back(berval {v.size(), v.data()});
+            add(attribute, std::move(b));
+        }
+        valuePointers.resize(valueStore.size());
+        for (std::size_t i = 0; i < valueStore.size(); ++i) {
+            for (berval& b : valueStore[i])
+                valuePointers[i].push_back(&b);
+            valuePointers[i].push_back(nullptr);
+            mods[i].mod_vals.modv_bvals = valuePointers[i].data();
+        }
+        std::vector<LDAPMod*> modList;
+        for (LDAPMod& m : mods)
+            modList.push_back(&m);
+        modList.push_back(nullptr);
+
+        const int rc = ldap_modify_ext_s(connection_->Session()->ld, dn_.c_str(), modList.data(),
+                                         nullptr, nullptr);
+        if (rc != LDAP_SUCCESS)
+            return connection_->Failure(ldapcore::MapCode(rc));
+        for (auto& [attribute, values] : pending_)
+            cache_[Lower(attribute)].values = values;
+        return hresult::kOk;
+    }
+
+    std::atomic<std::uint32_t> references_ {1};
+    std::shared_ptr<ServerConnection> connection_;
+    const std::string dn_;
+    std::map<std::string, CachedProperty> cache_;
+    std::vector<std::pair<std::string, std::vector<std::string>>> pending_;
+    SecretBytes password_;
+};
+
+bool KnownInterface(const Guid& iid)
+{
+    return iid == kIidIADsUser || iid == kIidIADs || iid == kIidIUnknown;
+}
+
+} // namespace
+
+struct AdsServerHold {
+    std::shared_ptr<ServerConnection> connection;
+};
+
+ResultCode ADsOpenObject(const char16_t* path, std::uint32_t flags, const Guid& iid,
+                         void** object)
+{
+    if (!object)
+        return hresult::kPointer;
+    *object = nullptr;
+    if (!KnownInterface(iid))
+        return hresult::kNoInterface;
+    ParsedPath parsed;
+    if (!path || !ParsePath(path, parsed))
+        return hresult::kAdsBadPathname;
+    std::string host;
+    if (const ResultCode hr = ServerOf(parsed, host); hr != hresult::kOk)
+        return hr;
+    auto* created = new DirectoryObject(ConnectionFor(host, parsed.port, SecurityOf(flags)),
+                                        parsed.dn);
+    // One read fills the property cache and proves that the object exists.
+    if (const ResultCode hr = created->GetInfo(); hr != hresult::kOk) {
+        created->Release();
+        return hr;
+    }
+    *object = static_cast<IADsUser*>(created);
+    return hresult::kOk;
+}
+
+ResultCode ADsGetObject(const char16_t* path, const Guid& iid, void** object)
+{
+    return ADsOpenObject(path, kAdsSecureAuthentication | kAdsUseSealing, iid, object);
+}
+
+AdsServerHold* AdsHoldServer(const char16_t* server, std::uint32_t flags)
+{
+    ParsedPath parsed;
+    if (!server || !SplitServer(codecs::Utf16ToUtf8(server), parsed))
+        return nullptr;
+    return new AdsServerHold {ConnectionFor(parsed.host, parsed.port, SecurityOf(flags))};
+}
+
+void AdsReleaseServer(AdsServerHold* hold)
+{
+    delete hold;
+}
+
+} // namespace platform

@@ -1,0 +1,200 @@
+#include "shared/Utils.h"
+
+#include "bound_entry_points.h"
+#include "platform/directory_objects.h"
+#include "platform/ldap_client.h"
+
+namespace Utils {
+
+struct LdapConnection {
+    platform::LdapSession* session = nullptr;
+};
+
+namespace {
+
+constexpr int kLdapPort = 389;
+constexpr std::int32_t kLdapVersion3 = 3;
+// Servers cap unpaged answers (1,000 entries on a Windows controller): every
+// search is paged.
+constexpr std::uint32_t kPageSize = 1000;
+
+const char16_t* Utf16(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+// One directory object, released when the operation returns.
+class DirectoryObject {
+public:
+    DirectoryObject() = default;
+    DirectoryObject(const DirectoryObject&) = delete;
+    DirectoryObject& operator=(const DirectoryObject&) = delete;
+    ~DirectoryObject()
+    {
+        if (user_)
+            user_->Release();
+    }
+    ResultCode Obtain(const QString& path)
+    {
+        const platform::ADsGetObjectFn getObject = detail::BoundADsGetObject();
+        void* object = nullptr;
+        const ResultCode hr = getObject(Utf16(path), platform::kIidIADsUser, &object);
+        user_ = static_cast<platform::IADsUser*>(object);
+        return hr;
+    }
+    platform::IADsUser* operator->() const { return user_; }
+
+private:
+    platform::IADsUser* user_ = nullptr;
+};
+
+QString TextOf(const platform::Variant& value)
+{
+    switch (value.type) {
+    case platform::Variant::Type::Text:
+        return QString::fromStdU16String(value.text);
+    case platform::Variant::Type::Int32:
+        return QString::number(value.int32);
+    default:
+        return QString(); // several values or binary data make no one text
+    }
+}
+
+} // namespace
+
+void LdapClose(LdapConnection* connection)
+{
+    if (!connection)
+        return;
+    platform::LdapUnbind(connection->session);
+    delete connection;
+}
+
+ResultCode LdapConnect(LdapConnection*& connection, const QByteArray& host, std::uint16_t port,
+                       std::int32_t version)
+{
+    connection = nullptr;
+    platform::LdapSession* session = platform::LdapInitA(host.constData(), port);
+    if (!session)
+        return 1;
+    connection = new LdapConnection {session};
+    const int value = version;
+    if (const ResultCode rc =
+            platform::LdapSetOption(session, platform::kLdapOptProtocolVersion, &value);
+        rc != 0)
+        return rc;
+    return platform::LdapBindSA(session, nullptr, nullptr, platform::kLdapAuthNtlm);
+}
+
+ResultCode LdapSearchDns(const QByteArray& host, const QByteArray& base, const QByteArray& filter,
+                         std::optional<QStringList>& list)
+{
+    LdapConnection* connection = nullptr;
+    const ResultCode rc = LdapConnect(connection, host, kLdapPort, kLdapVersion3);
+    if (rc == 0) {
+        platform::LdapSession* session = connection->session;
+        // Only the names are wanted: "1.1" asks for no attribute at all.
+        const char* const noAttributes[] = {"1.1", nullptr};
+        platform::LdapPage* page =
+            platform::LdapSearchInitPageA(session, base.constData(), platform::kLdapScopeSubtree,
+                                          filter.constData(), noAttributes, 0, kPageSize);
+        // The search's own code is not reported: the entries that came are used.
+        for (ResultCode pageRc = page ? 0 : 1; pageRc == 0;) {
+            platform::LdapMessage* answer = nullptr;
+            pageRc = platform::LdapGetNextPageS(session, page, &answer);
+            for (platform::LdapMessage* entry = platform::LdapFirstEntry(session, answer); entry;
+                 entry = platform::LdapNextEntry(session, entry)) {
+                if (!list)
+                    list.emplace();
+                list->append(FromAnsi(QByteArray::fromStdString(platform::LdapGetDnA(session, entry))));
+            }
+            platform::LdapMsgFree(answer);
+        }
+        if (page)
+            platform::LdapSearchAbandonPage(session, page);
+    }
+    LdapClose(connection);
+    return rc;
+}
+
+ResultCode ReadDirectoryAttributes(const QString& path, const QString& attributeNames,
+                                   QString& values, QStringList& valueList)
+{
+    values.clear();
+    valueList.clear();
+    DirectoryObject object;
+    if (const ResultCode hr = object.Obtain(path); hr != 0)
+        return hr;
+    const int count = FieldCount(attributeNames);
+    for (int i = 1; i <= count; ++i) {
+        const QString name = FieldAt(attributeNames, i);
+        platform::Variant value;
+        const QString text = object->Get(Utf16(name), value) == 0 ? TextOf(value) : QString();
+        valueList.append(text);
+        values += text + QLatin1Char(';');
+    }
+    values.chop(1);
+    return 0;
+}
+
+ResultCode ReadDirectoryAttributes(const QString& path, const QString& attributeNames,
+                                   QString& values)
+{
+    QStringList valueList;
+    return ReadDirectoryAttributes(path, attributeNames, values, valueList);
+}
+
+ResultCode SetUserPassword(const QString& path, const QString& password, bool mustChange)
+{
+    DirectoryObject object;
+    if (const ResultCode hr = object.Obtain(path); hr != 0)
+        return hr;
+    // The password and the must-change flag go out together in one modify, so
+    // that a refused password leaves pwdLastSet as it was.
+    if (const ResultCode hr = object->SetPassword(Utf16(password)); hr != 0)
+        return hr;
+    if (mustChange) {
+        if (const ResultCode hr =
+                object->Put(u"pwdLastSet", platform::Variant::FromInt32(0));
+            hr != 0)
+            return hr;
+    }
+    return object->SetInfo();
+}
+
+QString LdapPathToDn(const QString& path)
+{
+    QString rest = path;
+    const qsizetype scheme = rest.indexOf(QStringLiteral("ldap://"), 0, Qt::CaseInsensitive);
+    if (scheme >= 0)
+        rest.remove(scheme, 7);
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    return slash < 0 ? rest : rest.mid(slash + 1);
+}
+
+QString SkipDnComponents(const QString& dn, int n)
+{
+    QString result = dn;
+    if (n <= 0 || dn.isEmpty())
+        return result;
+    int commas = 0;
+    for (qsizetype i = 0; i < dn.size(); ++i) {
+        result = dn.mid(i + 1);
+        if (dn[i] == QLatin1Char(',') && ++commas == n)
+            break;
+    }
+    return result;
+}
+
+DirectoryConnectionHold::DirectoryConnectionHold(const QString& server)
+    : hold_(platform::AdsHoldServer(Utf16(server), platform::kAdsSecureAuthentication
+                                                       | platform::kAdsUseSealing))
+{
+}
+
+DirectoryConnectionHold::~DirectoryConnectionHold()
+{
+    platform::AdsReleaseServer(static_cast<platform::AdsServerHold*>(hold_));
+}
+
+} // namespace Utils

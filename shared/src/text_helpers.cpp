@@ -1,0 +1,71 @@
+#include "shared/Utils.h"
+
+#include "platform/message_table.h"
+
+#include <array>
+
+namespace Utils {
+
+QString FormatResultCode(ResultCode code)
+{
+    return QStringLiteral("0x")
+           + QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+
+QString SystemErrorText(ResultCode code)
+{
+    std::array<char16_t, 255> buffer {};
+    platform::FormatMessage(platform::kFormatMessageFromSystem, code, 0, buffer.data(),
+                            static_cast<std::uint32_t>(buffer.size()));
+    std::size_t length = 0;
+    while (length < buffer.size() && buffer[length] != u'\0')
+        ++length;
+    const QString text = QString::fromUtf16(buffer.data(), static_cast<qsizetype>(length));
+    const qsizetype lineEnd = text.indexOf(QStringLiteral("\r\n"));
+    return lineEnd < 0 ? text : text.left(lineEnd);
+}
+
+int CountChar(const QString& text, QChar ch)
+{
+    if (text.isEmpty())
+        return 0;
+    return static_cast<int>(text.count(ch)) + 1;
+}
+
+int FieldCount(const QString& text)
+{
+    return CountChar(text, QLatin1Char(';'));
+}
+
+QString ExtractField(const QString& text, QChar sep, int n)
+{
+    if (!text.contains(sep))
+        return text;
+    if (n == 1)
+        return text.left(text.indexOf(sep));
+    int field = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != sep)
+            continue;
+        if (++field == n) {
+            const qsizetype next = text.indexOf(sep, i + 1);
+            return next < 0 ? text.mid(i + 1) : text.mid(i + 1, next - i - 1);
+        }
+    }
+    return QString();
+}
+
+QString FieldAt(const QString& text, int n)
+{
+    return ExtractField(text, QLatin1Char(';'), n);
+}
+
+QString RemoveExtension(const QString& fileName)
+{
+    if (fileName.size() < 2)
+        return QString();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.left(dot);
+}
+
+} // namespace Utils

@@ -1,0 +1,18 @@
+#pragma once
+
+// What the tests check the tool against: the directory as ldapsearch sees it,
+// and a Kerberos logon with a password.
+
+#include <QString>
+#include <QStringList>
+
+namespace DirectoryProbe {
+
+// The values of attribute on the entry dn, read with ldapsearch over GSSAPI.
+QStringList Values(const QString& host, const QString& dn, const QString& attribute);
+QString Value(const QString& host, const QString& dn, const QString& attribute);
+
+// True when user@realm gets a ticket with password (into a throw-away cache).
+bool CanLogOn(const QString& user, const QString& password);
+
+} // namespace DirectoryProbe

@@ -1,0 +1,206 @@
+#include "ToolOnTheDomain.h"
+
+#include "passwordtool/RowOrder.h"
+
+#include "shared/Utils.h"
+
+#include <QEvent>
+#include <QTest>
+
+using PasswordTool::UserRow;
+
+namespace {
+
+const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
+const QByteArray kBulkBase = "LDAPPath=OU=Bulk,%LDAP_DOMAIN%\n";
+
+// Counts how often a window is shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* window) { window->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
+
+} // namespace
+
+using SearchWindow = ToolOnTheDomain;
+
+TEST_F(SearchWindow, StarListsEveryUserBelowTheDomainWithItsContainer)
+{
+    Open();
+    EXPECT_EQ(Fiche().EBaseLDAP->text(), Variables::DomainDn);
+    ShowCounter busyShown(&Busy());
+
+    // Enter in the search box searches; the initial text is "*".
+    QTest::keyClick(Fiche().ERecherche, Qt::Key_Return);
+
+    std::optional<QStringList> expected = QStringList();
+    ASSERT_EQ(Utils::LdapSearchDns(Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::DomainDn),
+                                   "(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))",
+                                   expected),
+              0u);
+    EXPECT_GT(Rows().rowCount(), 2000);
+    EXPECT_EQ(Rows().rowCount(), expected->size());
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_EQ(busyShown.shown, 1);
+    EXPECT_FALSE(Busy().isVisible());
+    EXPECT_FALSE(Fiche().SearchRunning());
+
+    ASSERT_NE(RowOf(QStringLiteral("bulk2000")), nullptr);
+    EXPECT_EQ(RowOf(QStringLiteral("bulk2000"))->text(UserRow::Container), QStringLiteral("Bulk"));
+    ASSERT_NE(RowOf(QStringLiteral("Administrator")), nullptr);
+    EXPECT_EQ(RowOf(QStringLiteral("Administrator"))->text(UserRow::Container), QStringLiteral("Users"));
+    // CN=Martin\, Anne: the escaped comma belongs to the name.
+    ASSERT_NE(RowOf(QStringLiteral("amartin")), nullptr);
+    EXPECT_EQ(RowOf(QStringLiteral("amartin"))->text(UserRow::Container), QStringLiteral("Staff"));
+    ASSERT_NE(RowOf(QStringLiteral("PC001$")), nullptr); // computers are users too for this filter
+    EXPECT_EQ(RowOf(QStringLiteral("PC001$"))->text(UserRow::Container), QStringLiteral("Computers"));
+}
+
+TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
+{
+    Open(kStaffBase);
+    Search(QStringLiteral("  amartin \t"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    const UserRow& row = *Rows().Row(0);
+    const QString dn = StaffDn(QStringLiteral("CN=Martin\\, Anne"));
+    EXPECT_EQ(Fiche().LVUtilisateursInfoTip(&row),
+              QStringLiteral("Full name : Martin, Anne\nId : amartin\nTitle : Directrice\n"
+                             "First name : Anne\nLast name : Martin\n"
+                             "Email : amartin@corp.example.test\nFQDN : ")
+                  + dn);
+    EXPECT_EQ(row.text(UserRow::Container), QStringLiteral("Staff"));
+
+    Variables::FrenchMode = true;
+    EXPECT_TRUE(Fiche().LVUtilisateursInfoTip(&row).startsWith(
+        QStringLiteral("Nom complet : Martin, Anne\nId : amartin\nTitre : Directrice\nPr\u00e9nom : Anne")));
+    Variables::FrenchMode = false;
+
+    // A user without a title, and one whose description holds ';' (not read).
+    Search(QStringLiteral("nnotitle"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    EXPECT_EQ(Rows().Row(0)->text(UserRow::Title), QString());
+    EXPECT_EQ(Rows().Row(0)->text(UserRow::LastName), QStringLiteral("Notitle"));
+    Search(QStringLiteral("Jean"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    EXPECT_EQ(Rows().Row(0)->text(UserRow::Title), QStringLiteral("Technicien"));
+    EXPECT_EQ(Rows().Row(0)->text(UserRow::Mail), QStringLiteral("jdupont@corp.example.test"));
+}
+
+TEST_F(SearchWindow, ParenthesesAreSearchedForNotParsed)
+{
+    Open(kStaffBase + "LDAPFilter=(&(objectClass=user)(|(sAMAccountName=%s)(displayName=%s)))\n");
+    Search(QStringLiteral("Doe (ext)"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    EXPECT_EQ(Rows().Row(0)->caption, QStringLiteral("pdoe"));
+    EXPECT_TRUE(presenter.messages.empty());
+
+    // Text that would have closed the filter early now matches nothing.
+    Search(QStringLiteral("x)(sAMAccountName=*"));
+    EXPECT_EQ(Rows().rowCount(), 0);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0].text, QStringLiteral("No element found !"));
+
+    Search(QStringLiteral("Doe (e*"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+}
+
+TEST_F(SearchWindow, NoMatchAndMissingBaseShowTheNotFoundMessage)
+{
+    Open(kStaffBase);
+    ShowCounter busyShown(&Busy());
+    Search(QStringLiteral("nobody-by-this-name"));
+    EXPECT_EQ(Rows().rowCount(), 0);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0].icon, ModalPresenter::Icon::Error);
+    EXPECT_EQ(presenter.messages[0].text, QStringLiteral("No element found !"));
+    EXPECT_EQ(busyShown.shown, 0);
+
+    Variables::FrenchMode = true;
+    Search(QStringLiteral("nobody-by-this-name"));
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_EQ(presenter.messages[1].text, QStringLiteral("Aucun \u00e9l\u00e9ment trouv\u00e9 !"));
+}
+
+TEST_F(SearchWindow, BaseThatDoesNotExistFindsNothing)
+{
+    Open("LDAPPath=OU=Nowhere,%LDAP_DOMAIN%\n");
+    Search(QStringLiteral("*"));
+    EXPECT_EQ(Rows().rowCount(), 0);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0].text, QStringLiteral("No element found !"));
+}
+
+TEST_F(SearchWindow, FilterWithoutPlaceholderIgnoresTheText)
+{
+    Open("LDAPFilter=(sAMAccountName=jdupont)\n");
+    Search(QStringLiteral("bulk0001"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    EXPECT_EQ(Rows().Row(0)->caption, QStringLiteral("jdupont"));
+}
+
+TEST_F(SearchWindow, SortByLastNameFoldsAsciiOnly)
+{
+    Open(kStaffBase);
+    Search(QStringLiteral("*"));
+    ASSERT_GE(Rows().rowCount(), 11);
+    Fiche().LVUtilisateursColumnClick(1);
+    QStringList lastNames;
+    for (int i = 0; i < Rows().rowCount(); ++i)
+        lastNames << Rows().Row(i)->text(UserRow::LastName);
+    // anne and Anne sit together, and compare equal.
+    const qsizetype lower = lastNames.indexOf(QStringLiteral("anne"));
+    const qsizetype upper = lastNames.indexOf(QStringLiteral("Anne"));
+    ASSERT_GE(lower, 0);
+    ASSERT_GE(upper, 0);
+    EXPECT_EQ(std::abs(lower - upper), 1);
+    // Émile is not folded: it comes after Zoé, at the very end.
+    EXPECT_EQ(lastNames.indexOf(QStringLiteral("\u00c9mile")), lastNames.size() - 1);
+    EXPECT_EQ(lastNames.indexOf(QStringLiteral("Zo\u00e9")), lastNames.size() - 2);
+    for (int i = 1; i < Rows().rowCount(); ++i)
+        EXPECT_LE(Fiche().LVUtilisateursCompare(*Rows().Row(i - 1), *Rows().Row(i)), 0) << i;
+}
+
+TEST_F(SearchWindow, StopKeepsTheRowsReadSoFarAndANewSearchReadsAll)
+{
+    Open(kBulkBase);
+    bool stopQueued = false;
+    bool refusedWhileWalking = false;
+    QObject::connect(&Rows(), &QAbstractItemModel::rowsInserted, [&] {
+        if (Rows().rowCount() == 2 && !refusedWhileWalking) {
+            // A second search and the password dialog wait for the walk.
+            refusedWhileWalking = true;
+            Fiche().LVUtilisateurs->setCurrentIndex(Rows().index(0, 0));
+            Fiche().LVUtilisateursDblClick();
+            Fiche().ERecherche->setText(QStringLiteral("bulk0001"));
+            Fiche().btnRechercherClick();
+        }
+        if (Rows().rowCount() == 3 && !stopQueued) {
+            // Handled when the loop next lets messages through, before entry 4.
+            stopQueued = true;
+            QMetaObject::invokeMethod(Busy().BtnArret, "click", Qt::QueuedConnection);
+        }
+    });
+    Search(QStringLiteral("*"));
+    EXPECT_TRUE(refusedWhileWalking);
+    EXPECT_EQ(presenter.dialogShowings, 0);
+    EXPECT_EQ(Rows().rowCount(), 4);
+    EXPECT_TRUE(Variables::StopRequested);
+    EXPECT_FALSE(Busy().isVisible());
+    EXPECT_FALSE(Fiche().SearchRunning());
+    EXPECT_TRUE(presenter.messages.empty());
+
+    // Showing the busy window again clears the request.
+    QObject::disconnect(&Rows(), &QAbstractItemModel::rowsInserted, nullptr, nullptr);
+    Search(QStringLiteral("*"));
+    EXPECT_EQ(Rows().rowCount(), 2000);
+    EXPECT_FALSE(Variables::StopRequested);
+}

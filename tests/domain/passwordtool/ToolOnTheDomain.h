@@ -1,0 +1,77 @@
+#pragma once
+
+// The password tool's windows opened on the test domain, with a configuration
+// file of the test's choosing beside a throw-away program folder.
+
+#include "ProgramWindows.h"
+#include "ScriptedPresenter.h"
+#include "UserListModel.h"
+#include "Variables.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <memory>
+
+class ToolOnTheDomain : public ::testing::Test {
+protected:
+    // Opens the windows; config is the content of VeskPasswords.cfg (none when null).
+    void Open(const QByteArray& config = {})
+    {
+        Variables::FrenchMode = false;
+        Variables::MustChangePassword = true;
+        Variables::HideMustChange = false;
+        Variables::SortColumn = 0;
+        Variables::StopRequested = false;
+        if (!config.isNull()) {
+            QFile file(folder_.filePath(QStringLiteral("VeskPasswords.cfg")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(config);
+        }
+        windows_ = std::make_unique<ProgramWindows>(presenter, folder_.path());
+        Fiche().show();
+        ASSERT_FALSE(Variables::PdcName.isEmpty()) << "run inside the test domain's namespace";
+    }
+
+    TFichePrincipale& Fiche() { return windows_->FichePrincipale; }
+    TFicheEnCours& Busy() { return windows_->FicheEnCours; }
+    UserListModel& Rows() { return *Fiche().Utilisateurs; }
+
+    void Search(const QString& text)
+    {
+        Fiche().ERecherche->setText(text);
+        Fiche().btnRechercher->click();
+    }
+
+    // The row whose identifier is id, or null.
+    const PasswordTool::UserRow* RowOf(const QString& id)
+    {
+        for (int i = 0; i < Rows().rowCount(); ++i)
+            if (Rows().Row(i)->caption.compare(id, Qt::CaseInsensitive) == 0)
+                return Rows().Row(i);
+        return nullptr;
+    }
+
+    void Select(const QString& id)
+    {
+        for (int i = 0; i < Rows().rowCount(); ++i)
+            if (Rows().Row(i)->caption == id)
+                Fiche().LVUtilisateurs->setCurrentIndex(Rows().index(i, 0));
+    }
+
+    QString StaffDn(const QString& rdn) const
+    {
+        return rdn + QStringLiteral(",OU=Staff,") + Variables::DomainDn;
+    }
+
+    ScriptedPresenter presenter;
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<ProgramWindows> windows_;
+};

@@ -1,0 +1,539 @@
+// The console's main window without a domain: discovery messages, captions of
+// both languages, the log store tree and its commands, the right pane, and the
+// smaller commands (about box, find, RTF export, archive).
+
+#include "ConsoleTestSupport.h"
+
+#include "LogTree.h"
+#include "MemoFindDialog.h"
+#include "StatusPanel.h"
+#include "SummaryPanel.h"
+#include "UnitFicheAPropos.h"
+#include "UnitFichePrincipale.h"
+#include "Variables.h"
+#include "logic/LogStore.h"
+#include "viewer/LogViewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList ChildTexts(const QTreeWidgetItem* node)
+{
+    QStringList texts;
+    for (int i = 0; i < node->childCount(); ++i)
+        texts.append(node->child(i)->text(0));
+    return texts;
+}
+
+QTreeWidgetItem* Child(const QTreeWidgetItem* node, const QString& text)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->text(0) == text)
+            return node->child(i);
+    }
+    return nullptr;
+}
+
+// The store the tree tests read: names of every kind the listing must take.
+void FillStandardStore(TestStore& store)
+{
+    for (const char* name : {"USERS/JDUPONT.LOG", "USERS/jdupont.log", "USERS/a.b.LOG", "USERS/.LOG",
+                             "USERS/.hidden.LOG", "USERS/Émile.LOG", "USERS/notes.txt", "USERS/b.LOG.txt",
+                             "COMPUTERS/PC002.LOG", "COMPUTERS/pc001.Log"})
+        store.file(QString::fromUtf8(name));
+    store.folder(QStringLiteral("USERS/X.LOG"));
+    // THIN-CLIENTS is missing: an empty branch, no message.
+}
+
+} // namespace
+
+class ConsoleWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFichePrincipale> open(const TestStore& store, bool french)
+    {
+        Variables::FrenchMode = french;
+        presenter.clear();
+        auto window = std::make_unique<TFichePrincipale>(store.root());
+        return window;
+    }
+
+    RecordingPresenter presenter;
+
+private slots:
+    void discoveryWithoutDomain_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("pdcMessage");
+        QTest::addColumn<QString>("dnsMessage");
+        QTest::newRow("fr") << true << QStringLiteral("Impossible de trouver le PDC !")
+                            << QStringLiteral("Impossible de trouver le domaine DNS !");
+        QTest::newRow("en") << false << QStringLiteral("Impossible to find the PDC !")
+                            << QStringLiteral("Impossible to find the DNS domain !");
+    }
+    void discoveryWithoutDomain()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, pdcMessage);
+        QFETCH(QString, dnsMessage);
+        TestStore store;
+        auto window = open(store, french);
+
+        // Six attempts, each without a controller, then the DNS message.
+        QStringList expected(6, pdcMessage);
+        expected.append(dnsMessage);
+        QCOMPARE(presenter.texts(), expected);
+        for (const auto& message : presenter.messages)
+            QCOMPARE(message.kind, ConsoleDialogs::MessageKind::Error);
+
+        QCOMPARE(Variables::PdcName, QString());
+        QCOMPARE(window->DomainNode->text(0), QString());
+        QCOMPARE(window->StatusPanels[2]->text(), QString());
+        QCOMPARE(window->StatusPanels[2]->image(), 3);
+        QCOMPARE(window->StatusPanels[1]->text(), Variables::LocalComputer);
+        QCOMPARE(window->StatusPanels[1]->image(), 2);
+        QCOMPARE(window->StatusPanels[3]->text(), QString());
+        QCOMPARE(window->StatusPanels[3]->image(), -1);
+        // Without a domain ticket the account is the computer's own.
+        QCOMPARE(window->StatusPanels[0]->image(),
+                 !Variables::LocalComputer.isEmpty() && Variables::CurrentUser.contains(Variables::LocalComputer)
+                     ? 1
+                     : 0);
+        QCOMPARE(window->statusBar()->toolTip(),
+                 Variables::CurrentUser + QStringLiteral(" : ") + Variables::LocalComputer + QStringLiteral(" : "));
+        QVERIFY(window->windowTitle().startsWith(QStringLiteral(":: Vesk Log Sessions :: V1.5 :: (")));
+    }
+
+    void captions_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QStringList>("branches");
+        QTest::addColumn<QString>("notFound");
+        QTest::newRow("fr") << true
+                            << QStringList{"&Général", "Act&ualiser tout", "&Placer un raccourci sur le bureau",
+                                           "Archiver les journaux", "&Quitter", "Aide", "A propos ...",
+                                           "Informations", "Act&ualiser", "Actualiser tout", "Chercher",
+                                           "Exporter en format RTF"}
+                            << QStringList{"Clients légers", "Ordinateurs", "Utilisateurs"}
+                            << QStringLiteral("Recherche terminée. L'élément recherché n'a pas été trouvé.");
+        QTest::newRow("en") << false
+                            << QStringList{"&General", "&Update all", "&Place a shortcut on desktop", "Backup logs",
+                                           "&Quit", "Help", "About ...", "Informations", "Update", "Update all",
+                                           "Find", "Export to RTF format"}
+                            << QStringList{"Computers", "Thin client", "Users"}
+                            << QStringLiteral("Finished searching the document.The search item was not found.");
+    }
+    void captions()
+    {
+        QFETCH(bool, french);
+        QFETCH(QStringList, captions);
+        QFETCH(QStringList, branches);
+        QFETCH(QString, notFound);
+        TestStore store;
+        auto w = open(store, french);
+        const QStringList shown{w->Gnral1->title(),
+                                w->Ractualiser1->text(),
+                                w->Placerunraccourcisurlebureau1->text(),
+                                w->Archiverlesjournaux1->text(),
+                                w->Quitter1->text(),
+                                w->Aide1->title(),
+                                w->Apropos1->text(),
+                                w->Informatons1->text(),
+                                w->Actualiser1->text(),
+                                w->Actualiser2->text(),
+                                w->MenuItem1->text(),
+                                w->ExporterenformatRTF1->text()};
+        QCOMPARE(shown, captions);
+        QCOMPARE(w->MenuItem1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+        QCOMPARE(ChildTexts(w->DomainNode), branches);
+        QCOMPARE(w->MemoFindDialog1->NotFoundMessage, notFound);
+    }
+
+    void treeAfterMainMenuRefresh()
+    {
+        TestStore store;
+        FillStandardStore(store);
+        auto w = open(store, true);
+        // Locale collation (É among the E's), case-sensitive (jdupont and
+        // JDUPONT both kept), whatever order the folder gave.
+        QCOMPARE(ChildTexts(w->UsersNode), (QStringList{"", ".hidden", "a.b", "Émile", "jdupont", "JDUPONT", "X"}));
+        QCOMPARE(ChildTexts(w->ComputersNode), (QStringList{"pc001", "PC002"}));
+        QCOMPARE(w->ThinClientsNode->childCount(), 0);
+        QVERIFY(w->DomainNode->isExpanded());
+        for (QTreeWidgetItem* branch : {w->ComputersNode, w->UsersNode, w->ThinClientsNode})
+            QVERIFY(!branch->isExpanded());
+        QCOMPARE(TFichePrincipale::ImageIndex(w->DomainNode), 0);
+        QCOMPARE(TFichePrincipale::ImageIndex(w->ComputersNode), 1);
+        QCOMPARE(TFichePrincipale::ImageIndex(w->UsersNode), 2);
+        QCOMPARE(TFichePrincipale::ImageIndex(w->ThinClientsNode), 5);
+        QCOMPARE(TFichePrincipale::ImageIndex(w->UsersNode->child(0)), 4);
+        QCOMPARE(TFichePrincipale::ImageIndex(w->ComputersNode->child(0)), 3);
+
+        // A file added meanwhile shows after the main menu's refresh, sorted.
+        store.file(QStringLiteral("THIN-CLIENTS/tc01.LOG"));
+        store.file(QStringLiteral("USERS/b.LOG"));
+        w->Ractualiser1Click();
+        QCOMPARE(ChildTexts(w->UsersNode),
+                 (QStringList{"", ".hidden", "a.b", "b", "Émile", "jdupont", "JDUPONT", "X"}));
+        QCOMPARE(ChildTexts(w->ThinClientsNode), QStringList{"tc01"});
+    }
+
+    void listingOrderAfterTreeMenuUpdateAll()
+    {
+        TestStore store;
+        for (const char* name : {"zeta", "Alpha", "mike", "bravo", "Yankee", "echo", "delta"})
+            store.file(QStringLiteral("USERS/%1.LOG").arg(QLatin1String(name)));
+        auto w = open(store, false);
+        w->Arbre->setCurrentItem(w->UsersNode);
+        w->UsersNode->setExpanded(true);
+        w->Arbre->setCurrentItem(w->DomainNode);
+        w->Actualiser2Click();
+        // The entries stand as the folder lists them, and the branches are collapsed.
+        QCOMPARE(ChildTexts(w->UsersNode), LogStore::ListFolder(store.root() + "USERS").names);
+        QVERIFY(!w->UsersNode->isExpanded());
+        QCOMPARE(w->UsersNode->childCount(), 7);
+
+        // Only on the root.
+        w->Arbre->setCurrentItem(w->UsersNode);
+        store.file(QStringLiteral("USERS/new.LOG"));
+        w->Actualiser2Click();
+        QCOMPARE(w->UsersNode->childCount(), 7);
+    }
+
+    void popupVisibility()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/jdupont.LOG"));
+        auto w = open(store, true);
+        auto visible = [&] {
+            return QList<bool>{w->Informatons1->isVisible(), w->Actualiser1->isVisible(),
+                               w->Actualiser2->isVisible()};
+        };
+        // Nothing selected yet: unchanged, all visible.
+        w->PopupArbrePopup();
+        QCOMPARE(visible(), (QList<bool>{true, true, true}));
+        const struct {
+            QTreeWidgetItem* node;
+            QList<bool> tree;
+            bool journal;
+        } cases[] = {
+            {w->DomainNode, {true, false, true}, false},
+            {w->UsersNode, {true, true, false}, false},
+            {w->UsersNode->child(0), {true, true, false}, true},
+            {w->ThinClientsNode, {true, true, false}, false},
+        };
+        for (const auto& c : cases) {
+            w->Arbre->setCurrentItem(c.node);
+            w->PopupArbrePopup();
+            QCOMPARE(visible(), c.tree);
+            w->PopupJournalPopup();
+            QCOMPARE(w->MenuItem1->isVisible(), c.journal);
+            QCOMPARE(w->N3->isVisible(), c.journal);
+            QCOMPARE(w->ExporterenformatRTF1->isVisible(), c.journal);
+        }
+    }
+
+    void panelCounts_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("fr") << true
+                            << QStringList{"3 Utilisateur(s), 2 Ordinateur(s), 0 Client(s) léger(s)",
+                                           "Nombre d'utilisateurs : 3", "Nombre d'ordinateurs : 2",
+                                           "Nombre de clients légers : 0"};
+        QTest::newRow("en") << false
+                            << QStringList{"3 User(s), 2 Computer(s), 0 Thin client(s)", "Number of users : 3",
+                                           "Number of computers : 2", "Number of thin clients : 0"};
+    }
+    void panelCounts()
+    {
+        QFETCH(bool, french);
+        QFETCH(QStringList, labels);
+        TestStore store;
+        for (const char* name : {"USERS/u1.LOG", "USERS/u2.LOG", "USERS/u3.LOG", "COMPUTERS/c1.LOG",
+                                 "COMPUTERS/c2.LOG"})
+            store.file(QLatin1String(name));
+        store.folder(QStringLiteral("THIN-CLIENTS"));
+        auto w = open(store, french);
+        // Before the first selection the root's panel lies on top.
+        QCOMPARE(w->RightPane->currentWidget(), w->PanelRacine);
+
+        const struct {
+            QTreeWidgetItem* node;
+            SummaryPanel* panel;
+        } cases[] = {{w->DomainNode, w->PanelRacine},
+                     {w->UsersNode, w->PanelUtilisateurs},
+                     {w->ComputersNode, w->PanelOrdinateurs},
+                     {w->ThinClientsNode, w->PanelClientsLegers}};
+        for (int i = 0; i < 4; ++i) {
+            w->Arbre->setCurrentItem(cases[i].node);
+            QCOMPARE(w->RightPane->currentWidget(), cases[i].panel);
+            QCOMPARE(cases[i].panel->label()->text(), labels[i]);
+        }
+        QVERIFY(presenter.messages.size() == 7); // the discovery's only
+    }
+
+    void entrySelectionAndReload()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/jdupont.log"), "[LOGON] one\r\n[LOGOFF] two\r\n");
+        store.file(QStringLiteral("USERS/JMARTIN.LOG"), "line\r\n");
+        store.folder(QStringLiteral("USERS/X.LOG"));
+        auto w = open(store, true);
+        presenter.clear();
+
+        // A log named in lower case is found though the entry is rebuilt with ".LOG".
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "jdupont"));
+        QCOMPARE(w->RightPane->currentWidget(), w->MJournal);
+        QCOMPARE(w->MJournal->lineCount(), 2);
+        QVERIFY(presenter.messages.isEmpty());
+
+        // A folder named like a log cannot be opened.
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "X"));
+        QCOMPARE(presenter.texts(),
+                 QStringList{QStringLiteral("Impossible d'ouvrir le fichier \"%1USERS/X.LOG\" !").arg(store.root())});
+        QCOMPARE(w->RightPane->currentWidget(), w->MJournal);
+
+        // "Update" on an entry reloads its log, without listing the folder again.
+        presenter.clear();
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "JMARTIN"));
+        store.remove(QStringLiteral("USERS/JMARTIN.LOG"));
+        store.file(QStringLiteral("USERS/added.LOG"));
+        w->Actualiser1Click();
+        QCOMPARE(presenter.texts(),
+                 QStringList{QStringLiteral("Impossible d'ouvrir le fichier \"%1USERS/JMARTIN.LOG\" !")
+                                 .arg(store.root())});
+        QVERIFY(!Child(w->UsersNode, "added"));
+
+        // "Update" on the branch lists it again.
+        w->Arbre->setCurrentItem(w->UsersNode);
+        w->Actualiser1Click();
+        QVERIFY(Child(w->UsersNode, "added"));
+        QVERIFY(!Child(w->UsersNode, "JMARTIN"));
+        QCOMPARE(w->UsersNode->childCount(), 3);
+
+        // Refreshing the branch while one of its entries is selected moves the
+        // selection to the branch, whose fresh count shows.
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "added"));
+        store.remove(QStringLiteral("USERS/added.LOG"));
+        w->ActualiserUtilisateurs();
+        QCOMPARE(w->Arbre->currentItem(), w->UsersNode);
+        QCOMPARE(w->RightPane->currentWidget(), w->PanelUtilisateurs);
+        QCOMPARE(w->PanelUtilisateurs->label()->text(), QStringLiteral("Nombre d'utilisateurs : 2"));
+    }
+
+    void commandsDuringRefreshLeaveNoDuplicates()
+    {
+        TestStore store;
+        constexpr int kFiles = 30000;
+        QDir().mkpath(store.root() + "USERS");
+        for (int i = 0; i < kFiles; ++i) {
+            QFile f(store.root() + QStringLiteral("USERS/user%1.LOG").arg(i, 5, 10, QLatin1Char('0')));
+            f.open(QIODevice::WriteOnly);
+        }
+        auto w = open(store, true);
+        QCOMPARE(w->UsersNode->childCount(), kFiles);
+
+        bool ranDuringRefresh = false;
+        bool hourglass = false;
+        QTimer::singleShot(0, w.get(), [&] {
+            ranDuringRefresh = w->IsRefreshing();
+            hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            // Everything that refreshes, started from within the running refresh.
+            w->Ractualiser1Click();
+            w->Arbre->setCurrentItem(w->DomainNode);
+            w->Actualiser2Click();
+            w->Arbre->setCurrentItem(w->UsersNode);
+            w->Actualiser1Click();
+        });
+        w->Ractualiser1Click();
+        QVERIFY(ranDuringRefresh); // the window answered while the folder was read
+        QVERIFY(hourglass);
+        QCOMPARE(w->UsersNode->childCount(), kFiles);
+        QSet<QString> distinct;
+        for (const QString& text : ChildTexts(w->UsersNode))
+            distinct.insert(text);
+        QCOMPARE(distinct.size(), kFiles);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("support");
+        QTest::newRow("fr") << true << QStringLiteral("&Fermer")
+                            << QStringLiteral("Support technique<br><A href=\"mailto:support@vesk.example.org?subject="
+                                              "Demande de support\">support@vesk.example.org</A></P>");
+        QTest::newRow("en") << false << QStringLiteral("&Close")
+                            << QStringLiteral("Technical support<br><A href=\"mailto:support@vesk.example.org?subject="
+                                              "Asking support\">support@vesk.example.org</A></P>");
+    }
+    void aboutBox()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, button);
+        QFETCH(QString, support);
+        TestStore store;
+        auto w = open(store, french);
+        presenter.clear();
+        w->Apropos1Click();
+        QCOMPARE(presenter.modals.size(), 1);
+        auto* box = qobject_cast<TFicheAPropos*>(presenter.modals.constFirst());
+        QVERIFY(box);
+        QCOMPARE(box->size(), QSize(314, 280));
+        QCOMPARE(box->BtnFermer->text(), button);
+        QCOMPARE(box->BtnFermer->geometry(), QRect(119, 248, 94, 21));
+        QCOMPARE(box->Image2->geometry(), QRect(48, 22, 220, 117));
+        QCOMPARE(box->PanelCaption->text(), QStringLiteral("<b>A propos</b>"));
+        QVERIFY(box->PanelText->openExternalLinks());
+        const QString body = box->PanelText->text();
+        QVERIFY(body.startsWith(QString(QStringLiteral("<p></p>")).repeated(9)
+                                + QStringLiteral("<P align=\"center\">Version 1.5.0.0<br><br>Distribution<br><A href=\"")));
+        QVERIFY2(body.endsWith(support), qPrintable(body));
+        QVERIFY(body.contains(QStringLiteral("\">Vesk Developpement</A><br><br>")));
+        box->BtnFermer->click();
+        QVERIFY(!box->isVisible());
+    }
+
+    void findInViewer_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("notFound");
+        QTest::newRow("fr") << true << QStringLiteral("Recherche terminée. L'élément recherché n'a pas été trouvé.");
+        QTest::newRow("en") << false
+                            << QStringLiteral("Finished searching the document.The search item was not found.");
+    }
+    void findInViewer()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, notFound);
+        TestStore store;
+        store.file(QStringLiteral("USERS/u1.LOG"), "[LOGON] alpha\r\n[LOGOFF] beta\r\n[LOGON] alpha\r\n");
+        auto w = open(store, french);
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "u1"));
+        presenter.clear();
+        w->MenuItem1Click();
+        QVERIFY(w->MemoFindDialog1->isVisible());
+        QVERIFY(w->MemoFindDialog1->searchesDownwards());
+        w->MemoFindDialog1->findText()->setText(QStringLiteral("alpha"));
+        QVERIFY(w->MemoFindDialog1->FindNext());
+        QCOMPARE(w->MJournal->caret().line.value, 0);
+        QVERIFY(w->MemoFindDialog1->FindNext());
+        QCOMPARE(w->MJournal->caret().line.value, 2);
+        QVERIFY(presenter.messages.isEmpty());
+        // Downwards from the last hit there is none left.
+        QVERIFY(!w->MemoFindDialog1->FindNext());
+        QCOMPARE(presenter.texts(), QStringList{notFound});
+        QCOMPARE(presenter.messages.constFirst().kind, ConsoleDialogs::MessageKind::Information);
+    }
+
+    void rtfExport_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QStringList>("request");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("fr") << true
+                            << QStringList{"Sauvegarde du journal au format RTF", "Fichier RTF|*.RTF", "Journal_jdoe",
+                                           ".RTF"}
+                            << QStringLiteral("Impossible d'enregistrer le fichier \"");
+        QTest::newRow("en") << false
+                            << QStringList{"Sauving log in RTF format", "RTF Rich Text File |*.RTF", "Log_jdoe",
+                                           ".RTF"}
+                            << QStringLiteral("Unable to save file \"");
+    }
+    void rtfExport()
+    {
+        QFETCH(bool, french);
+        QFETCH(QStringList, request);
+        QFETCH(QString, failure);
+        TestStore store;
+        store.file(QStringLiteral("USERS/jdoe.LOG"), "[LOGON] User=\"jdoe\"\r\n");
+        auto w = open(store, french);
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "jdoe"));
+        presenter.clear();
+        presenter.saveAnswer = store.root() + QStringLiteral("out.RTF");
+        w->ExporterenformatRTF1Click();
+        QCOMPARE(presenter.saveRequests.size(), 1);
+        const auto& asked = presenter.saveRequests.constFirst();
+        QCOMPARE((QStringList{asked.title, asked.filter, asked.proposedName, asked.defaultSuffix}), request);
+        QFile written(presenter.saveAnswer);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("{\\rtf1"));
+        QVERIFY(presenter.messages.isEmpty());
+
+        // A file that cannot be written is reported, not taken for saved.
+        presenter.saveAnswer = store.root() + QStringLiteral("missing-folder/out.RTF");
+        w->ExporterenformatRTF1Click();
+        QCOMPARE(presenter.messages.size(), 1);
+        QCOMPARE(presenter.messages.constFirst().kind, ConsoleDialogs::MessageKind::Error);
+        QVERIFY(presenter.messages.constFirst().text.startsWith(failure + presenter.saveAnswer + "\" : "));
+
+        // Cancelled: nothing written, nothing said.
+        presenter.clear();
+        presenter.saveAnswer.clear();
+        w->ExporterenformatRTF1Click();
+        QVERIFY(presenter.messages.isEmpty());
+    }
+
+    void archive()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/u1.LOG"));
+        store.file(QStringLiteral("COMPUTERS/c1.LOG"));
+        auto w = open(store, true);
+        presenter.clear();
+        w->Archiverlesjournaux1Click();
+        QCOMPARE(presenter.messages.size(), 1);
+        const auto& done = presenter.messages.constFirst();
+        QCOMPARE(done.kind, ConsoleDialogs::MessageKind::Information);
+        const QRegularExpression shape(QStringLiteral("^Le fichier \"%1BACKUP/\\d{6}_\\d{4}\\.ZIP\" a été créé !$")
+                                           .arg(QRegularExpression::escape(store.root())));
+        QVERIFY2(shape.match(done.text).hasMatch(), qPrintable(done.text));
+        const QString path = done.text.section(QLatin1Char('"'), 1, 1);
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(w->StatusPanels[3]->text(), QString());
+        QCOMPARE(w->StatusPanels[3]->image(), -1);
+
+        // A second run in the same minute keeps the first archive.
+        presenter.clear();
+        w->Archiverlesjournaux1Click();
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(presenter.messages.constFirst().text != done.text);
+    }
+
+    void archiveWithoutBackupFolder()
+    {
+        if (geteuid() == 0)
+            QSKIP("permissions do not bind the superuser");
+        TestStore store;
+        store.file(QStringLiteral("USERS/u1.LOG"));
+        auto w = open(store, false);
+        presenter.clear();
+        QFile::setPermissions(store.root(), QFile::ReadOwner | QFile::ExeOwner);
+        w->Archiverlesjournaux1Click();
+        QFile::setPermissions(store.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(presenter.texts(), QStringList{QStringLiteral("Impossible to create folder : %1BACKUP/").arg(store.root())});
+        // The status bar still tells what was attempted.
+        QVERIFY(w->StatusPanels[3]->text().startsWith(QStringLiteral("Backup : \"")));
+        QCOMPARE(w->StatusPanels[3]->image(), 5);
+    }
+};
+
+QTEST_MAIN(ConsoleWindowTest)
+#include "ConsoleWindowTest.moc"

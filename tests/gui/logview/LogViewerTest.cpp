@@ -1,0 +1,167 @@
+// The viewer as a user meets it: load, type, reload, click an address, find, bad files.
+#include "viewer/LogViewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// Readable failure messages.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return f.fileName();
+}
+
+QStringList shownLines(const LogViewer& v)
+{
+    QStringList out;
+    for (int i = 0; i < v.lineCount(); ++i) out << v.lineText(i);
+    return out;
+}
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        viewer.resize(600, 300);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        viewer.setFocus();
+    }
+    // Centre of the character at (line, column) in viewport coordinates.
+    QPoint charPoint(int line, int column) const
+    {
+        const QFontMetrics fm(QFont(QStringLiteral("Courier New"), 8));
+        return {2 + column * fm.horizontalAdvance(QLatin1Char('M')) + fm.horizontalAdvance(QLatin1Char('M')) / 2,
+                line * fm.lineSpacing() + fm.lineSpacing() / 2};
+    }
+    QTemporaryDir dir;
+    LogViewer viewer;
+};
+
+TEST_F(Viewer, TypedTextLivesUntilTheNextLoad)
+{
+    const QByteArray content("[LOGON] User=\"jdoe\"\r\nsecond\tline\n");
+    const QString path = writeFile(dir, QStringLiteral("jdoe.LOG"), content);
+    ASSERT_TRUE(viewer.loadFile(path));
+    const QStringList loaded{"[LOGON] User=\"jdoe\"", "second    line"};
+    EXPECT_EQ(shownLines(viewer), loaded);
+    EXPECT_EQ(viewer.caret(), TextPosition());
+
+    QTest::keyClicks(&viewer, QStringLiteral("XY"));
+    QTest::keyClick(&viewer, Qt::Key_Return);
+    QTest::keyClick(&viewer, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(&viewer, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), loaded[0]);
+    QTest::keyClick(&viewer, Qt::Key_Delete);
+    QTest::keyClick(&viewer, Qt::Key_Backspace);
+    EXPECT_EQ(shownLines(viewer), (QStringList{"XY", "second    line"}));
+
+    // Selecting across lines with the keyboard and deleting joins them.
+    QTest::keyClick(&viewer, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&viewer, Qt::Key_Right);
+    QTest::keyClick(&viewer, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&viewer, Qt::Key_Delete);
+    EXPECT_EQ(shownLines(viewer), (QStringList{"Xecond    line"}));
+
+    ASSERT_TRUE(viewer.loadFile(path));
+    EXPECT_EQ(shownLines(viewer), loaded);
+    EXPECT_EQ(viewer.caret(), TextPosition());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), content);
+}
+
+TEST_F(Viewer, MouseSelectsAndCopiesPlainText)
+{
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "a.LOG", "[LOGON] Server=\"DC1\"\n")));
+    QTest::mousePress(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 8) - QPoint(3, 0));
+    QTest::mouseMove(viewer.viewport(), charPoint(0, 14) + QPoint(4, 0));
+    QTest::mouseRelease(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 14) + QPoint(4, 0));
+    EXPECT_EQ(viewer.selectedText(), "Server=");
+    viewer.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Server=");
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
+}
+
+TEST_F(Viewer, LeftClickOnAnAddressCallsTheOpener)
+{
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "u.LOG", "see http://example.org/x now\nwww.vesk.test\n")));
+    QList<QUrl> opened;
+    viewer.setUrlOpener([&](const QUrl& u) { opened << u; });
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 1));
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 10));
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(1, 3));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl("http://example.org/x"), QUrl("http://www.vesk.test")}));
+}
+
+TEST_F(Viewer, FindGoesDownFromTheCaretAndSelects)
+{
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "f.LOG", "User=a\n[logon] user\nUSER users\n")));
+    struct Step {
+        const char* text;
+        bool matchCase, wholeWord, found;
+        TextPosition anchor, caret;
+    };
+    const Step steps[] = {
+        {"user", false, false, true, {LineIndex(0), 0}, {LineIndex(0), 4}},
+        {"user", true, false, true, {LineIndex(1), 8}, {LineIndex(1), 12}},
+        {"user", false, true, true, {LineIndex(2), 0}, {LineIndex(2), 4}},
+        {"user", false, true, false, {LineIndex(2), 0}, {LineIndex(2), 4}},  // "users" is no whole word
+        {"USERS", true, false, false, {LineIndex(2), 0}, {LineIndex(2), 4}},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(viewer.findNext(QString::fromUtf8(s.text), s.matchCase, s.wholeWord), s.found) << s.text;
+        EXPECT_EQ(viewer.caret(), s.caret) << s.text;
+        EXPECT_EQ(viewer.selectedText().size(), s.caret.column - s.anchor.column) << s.text;
+    }
+    EXPECT_TRUE(viewer.findNext(QStringLiteral("[LOGON]"), false, false, true));
+    EXPECT_EQ(viewer.selectedText(), "[logon]");
+}
+
+TEST_F(Viewer, FailedLoadLeavesItEmpty)
+{
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "ok.LOG", "x\n")));
+    EXPECT_FALSE(viewer.loadFile(dir.filePath("missing.LOG")));
+    EXPECT_EQ(viewer.lineCount(), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("X.LOG"));
+    EXPECT_FALSE(viewer.loadFile(dir.filePath("X.LOG")));
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "empty.LOG", "")));
+    EXPECT_EQ(viewer.lineCount(), 0);
+    QTest::keyClicks(&viewer, QStringLiteral("ok"));  // typing into an empty viewer makes a line
+    EXPECT_EQ(shownLines(viewer), QStringList{"ok"});
+}
+
+TEST_F(Viewer, HugeSingleLineShowsWithoutHanging)
+{
+    QByteArray big(50 << 20, 'a');
+    for (qsizetype i = 0; i < big.size(); i += 97) big[i] = ' ';
+    big[17] = '"';
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "big.LOG", big)));
+    ASSERT_EQ(viewer.lineCount(), 1);
+    viewer.viewport()->repaint();
+    viewer.horizontalScrollBar()->setValue(viewer.horizontalScrollBar()->maximum());
+    viewer.viewport()->repaint();
+    QTest::keyClick(&viewer, Qt::Key_End);
+    EXPECT_EQ(viewer.caret().column, big.size());
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,84 @@
+#include "archive_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+
+QString ArchiveTest::writeFile(const QString& relative, const QByteArray& content) const
+{
+    const QString path = root() + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(content);
+    return path;
+}
+
+QByteArray ArchiveTest::logLines(int bytes, int seed)
+{
+    static const char* const events[] = { "Ouverture de session", "Fermeture de session",
+                                          "Verrouillage", "Deverrouillage" };
+    QRandomGenerator random(quint32(seed + 1));
+    QByteArray out;
+    out.reserve(bytes + 128);
+    while (out.size() < bytes) {
+        out += QByteArrayLiteral("[") + QByteArray::number(10 + random.bounded(18)) + "/0"
+            + QByteArray::number(1 + random.bounded(9)) + "/2015 "
+            + QByteArray::number(random.bounded(24)) + ":" + QByteArray::number(10 + random.bounded(50))
+            + ":" + QByteArray::number(10 + random.bounded(50)) + "] " + events[random.bounded(4)]
+            + " CORP\\user" + QByteArray::number(random.bounded(3000)) + " sur PC-"
+            + QByteArray::number(random.bounded(800)) + " (10.0." + QByteArray::number(random.bounded(255))
+            + "." + QByteArray::number(random.bounded(255)) + ")\r\n";
+    }
+    return out;
+}
+
+LogArchive::ArchiveResult ArchiveTest::archive(const QString& user, const QDateTime& when)
+{
+    LogArchive::LogArchiver archiver(root(), user);
+    return archiver.run(when);
+}
+
+QJsonObject ArchiveTest::inspect(const QString& archive, bool contents)
+{
+    QProcess python;
+    QStringList arguments { QStringLiteral(ZIP_INSPECT_SCRIPT), archive };
+    if (contents)
+        arguments << QStringLiteral("--contents");
+    python.start(QStringLiteral(PYTHON_PROGRAM), arguments);
+    python.waitForFinished(600000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+bool ArchiveTest::unzipTestPasses(const QString& archive)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral(UNZIP_PROGRAM), { QStringLiteral("-tqq"), archive });
+    unzip.waitForFinished(600000);
+    if (unzip.exitCode() != 0)
+        ADD_FAILURE() << unzip.readAllStandardOutput().constData();
+    return unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+}
+
+QByteArray ArchiveTest::entryNameBytes(const QJsonObject& entry)
+{
+    return QByteArray::fromHex(entry[QStringLiteral("name_hex")].toString().toLatin1());
+}
+
+QByteArrayList ArchiveTest::entryNames(const QJsonObject& inspected)
+{
+    QByteArrayList names;
+    for (const QJsonValue entry : inspected[QStringLiteral("entries")].toArray())
+        names << entryNameBytes(entry.toObject());
+    return names;
+}
+
+QStringList ArchiveTest::filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}

@@ -1,0 +1,90 @@
+// The RTF export read back by a real RTF reader (unrtf), not by string comparison alone.
+#include "viewer/RtfWriter.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+DecodedLog decoded(const QStringList& lines)
+{
+    DecodedLog log;
+    for (const QString& l : lines) {
+        log.starts.push_back(log.text.size());
+        log.text += l;
+    }
+    return log;
+}
+
+QString unrtf(const QString& mode, const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("unrtf"), {mode, file});
+    if (!p.waitForFinished(20000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class RtfExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty()) GTEST_SKIP() << "unrtf missing";
+        ASSERT_TRUE(dir.isValid());
+        doc.setDecoded(decoded({QStringLiteral(R"([LOGON] Server="DC1" User="jdoe" 12-05-14)"),
+                                QString::fromUtf8("{brace} back\\slash caf\xC3\xA9 \xE2\x82\xAC"),
+                                QStringLiteral("[LOGOFF] ###")}));
+        path = dir.filePath(QStringLiteral("Log_jdoe.RTF"));
+        QString error;
+        ASSERT_TRUE(WriteLogRtf(doc, scanner, path, &error)) << qPrintable(error);
+    }
+    QTemporaryDir dir;
+    LogScanner scanner;
+    LogDocument doc{&scanner};
+    QString path;
+};
+
+TEST_F(RtfExport, ReaderSeesEveryLineInOrder)
+{
+    const QString text = unrtf(QStringLiteral("--text"), path);
+    const qsizetype a = text.indexOf(QStringLiteral(R"([LOGON] Server="DC1" User="jdoe" 12-05-14)"));
+    const qsizetype b = text.indexOf(QStringLiteral("{brace} back\\slash caf"));
+    const qsizetype c = text.indexOf(QStringLiteral("[LOGOFF] ###"));
+    EXPECT_TRUE(a >= 0 && b > a && c > b) << qPrintable(text);
+}
+
+TEST_F(RtfExport, ReaderSeesFontColoursAndStyles)
+{
+    const QString html = unrtf(QStringLiteral("--html"), path);
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(<font face="Courier New">)"))) << qPrintable(html);
+    // White bold on green, white bold on red, blue bold labels, green italic quoted values.
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(<font color="#ffffff"><span style="background:#008000"><b>[LOGON]</b>)")));
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(<font color="#ffffff"><span style="background:#ff0000"><b>[LOGOFF]</b>)")));
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(<font color="#0000ff"><b>Server=</b>)")));
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(<font color="#008000"><i>&quot;jdoe&quot;</i>)")));
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(<font color="#008080"><b>-</b>)")));
+    EXPECT_TRUE(html.contains(QStringLiteral(R"(<font color="#008080"><b>###</b>)")));
+    EXPECT_TRUE(html.contains(QStringLiteral("caf&eacute; &euro;"))) << qPrintable(html);
+}
+
+TEST_F(RtfExport, WritesEightPointAndEscapes)
+{
+    const QByteArray rtf = LogRtf(doc, scanner);
+    EXPECT_TRUE(rtf.contains("\\fs16"));
+    EXPECT_TRUE(rtf.contains("\\{brace\\}"));
+    EXPECT_TRUE(rtf.contains(" back\\\\slash caf\\u233? \\u8364?"));
+    LogDocument astral(&scanner);
+    astral.setDecoded(decoded({QString::fromUtf8("\xF0\x9F\x98\x80")}));  // U+1F600: D83D DE00
+    EXPECT_TRUE(LogRtf(astral, scanner).contains("\\u-10179?\\u-8704?"));
+}
+
+TEST_F(RtfExport, ReportsAFileThatCannotBeWritten)
+{
+    QString error;
+    EXPECT_FALSE(WriteLogRtf(doc, scanner, dir.filePath(QStringLiteral("no/such/dir/x.RTF")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(WriteLogRtf(doc, scanner, dir.path(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+}  // namespace

@@ -1,0 +1,109 @@
+#include "shared/Utils.h"
+
+#include <gtest/gtest.h>
+
+using namespace Utils;
+
+TEST(FieldHelpers, CountsFieldsNotSeparators)
+{
+    EXPECT_EQ(FieldCount(""), 0);
+    EXPECT_EQ(FieldCount("abc"), 1);
+    EXPECT_EQ(FieldCount("a;b;"), 3);
+    EXPECT_EQ(CountChar("OU=Sales,DC=corp", ','), 2);
+}
+
+struct FieldCase {
+    const char* text;
+    char sep;
+    int n;
+    const char* expected;
+};
+
+TEST(FieldHelpers, ExtractFieldTable)
+{
+    const FieldCase cases[] = {
+        {"a;b;c", ';', 1, "a"},
+        {"a;b;c", ';', 2, "b"},
+        {"a;b;c", ';', 3, "c"},
+        {"a;b;c", ';', 4, ""},
+        {"a;b;c", ';', 0, ""},
+        {"a;b;c", ';', -1, ""},
+        {"abc", ';', 1, "abc"},
+        {"abc", ';', 3, "abc"},   // no separator: the whole text for any index
+        {"abc", ';', 0, "abc"},
+        {";b", ';', 1, ""},
+        {";b", ';', 2, "b"},
+        {"a;", ';', 2, ""},
+        {"a;;c", ';', 2, ""},
+        {"a;;c", ';', 3, "c"},
+        {"OU=Sales,DC=corp", ',', 1, "OU=Sales"},
+        {"OU=Sales,DC=corp", ',', 2, "DC=corp"},
+        {"", ';', 1, ""},
+    };
+    for (const FieldCase& c : cases) {
+        EXPECT_EQ(ExtractField(c.text, QLatin1Char(c.sep), c.n), QString(c.expected))
+            << c.text << " field " << c.n;
+        if (c.sep == ';')
+            EXPECT_EQ(FieldAt(c.text, c.n), QString(c.expected)) << c.text << " field " << c.n;
+    }
+}
+
+TEST(FileNames, RemoveExtensionTable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"JDOE.LOG", "JDOE"}, {"a.b.LOG", "a.b"}, {"README", ""}, {".LOG", ""},
+        {"x", ""},            {"", ""},           {"a.", "a"},    {"PC-01.log", "PC-01"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(RemoveExtension(name), QString(expected)) << name;
+}
+
+TEST(ResultCodes, PrintedAsEightCapitalHexDigits)
+{
+    EXPECT_EQ(FormatResultCode(0), "0x00000000");
+    EXPECT_EQ(FormatResultCode(0x8007052D), "0x8007052D");
+    EXPECT_EQ(FormatResultCode(0x51), "0x00000051");
+}
+
+TEST(SystemErrorText, FirstLineOfTheSystemText)
+{
+    // A code without a message gives nothing.
+    EXPECT_EQ(SystemErrorText(0x12345678), "");
+    EXPECT_EQ(SystemErrorText(4242), "");
+    // A two-line message gives its first line alone.
+    EXPECT_EQ(SystemErrorText(1325), "The domain refused the new password.");
+    // HRESULTs of the Windows facility read their Windows code's text.
+    EXPECT_EQ(SystemErrorText(0x8007052D), SystemErrorText(1325));
+    EXPECT_EQ(SystemErrorText(0x80072030), "There is no such object in the directory.");
+    EXPECT_FALSE(SystemErrorText(2453).isEmpty());
+    EXPECT_FALSE(SystemErrorText(0x51).isEmpty()); // LDAP: server down
+    EXPECT_FALSE(SystemErrorText(0x8000500D).isEmpty());
+    EXPECT_FALSE(SystemErrorText(0x8007202D).isEmpty()); // refused: no confidentiality
+    for (ResultCode code : {0u, 5u, 1355u, 2453u, 0x52u, 0x8007203Au})
+        EXPECT_FALSE(SystemErrorText(code).contains(QLatin1Char('\r'))) << code;
+}
+
+TEST(LdapFilter, EscapesWhatWouldChangeTheFilter)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"dupont", "dupont"},
+        {"a*b", "a\\2ab"},
+        {"(x)", "\\28x\\29"},
+        {"back\\slash", "back\\5cslash"},
+        {QString(QChar(0)) + "z", "\\00z"},
+        {"*)(objectClass=*", "\\2a\\29\\28objectClass=\\2a"},
+        {QString::fromUtf8("Zoé"), QString::fromUtf8("Zoé")},
+    };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(LdapFilterEscape(value), expected) << value.toStdString();
+    EXPECT_EQ(LdapFilterEscapeKeepWildcard("dup*(n)\\"), "dup*\\28n\\29\\5c");
+}
+
+TEST(AnsiCodePage, Windows1252BothWays)
+{
+    const QString accented = QString::fromUtf8("CN=Émile Zoé,€");
+    const QByteArray ansi = ToAnsi(accented);
+    EXPECT_EQ(ansi, QByteArray("CN=\xC9mile Zo\xE9,\x80"));
+    EXPECT_EQ(FromAnsi(ansi), accented);
+    EXPECT_EQ(ToOem(QString::fromUtf8("É")), QByteArray("\x90"));
+}

@@ -44,9 +44,9 @@ void writeLog(const QString& path)
         } else {
             const unsigned u = rnd(5000);
             n = std::snprintf(line, sizeof line,
-                              "%02u/%02u/14 %02u:%02u:%02u %s Server=\"SRV-DC%02u\" Computer=\"PC-%05u\" "
+                              "%02u/%02u/14 %02u:%02u:%02u %s Server=\"DC%02u\" Computer=\"PC%04u\" "
                               "User=\"user%04u\" 10.0.%u.%u\r\n",
-                              day, month, h, m, s, markers[rnd(4)], rnd(4), rnd(30000), u, rnd(256), rnd(256));
+                              day, month, h, m, s, markers[rnd(4)], rnd(4), rnd(9000), u, rnd(256), rnd(256));
         }
         out.append(line, n);
         if (out.size() > (1 << 22) - 256) {

@@ -108,11 +108,15 @@ void TFichePrincipale::BuildTreeSkeleton()
     const bool french = Variables::FrenchMode;
     DomainNode = MakeNode(Variables::DnsDomainName, 0, QIcon(ConsoleArt::TreeImage(0)));
     Arbre->insertTopLevelItem(0, DomainNode);
-    ComputersNode = MakeNode(BranchText(LogCategory::Computers, french), 1, QIcon(ConsoleArt::TreeImage(1)));
+    auto branch = [french](LogCategory category) {
+        const int image = BranchImage(category);
+        return MakeNode(BranchText(category, french), image, QIcon(ConsoleArt::TreeImage(image)));
+    };
+    ComputersNode = branch(LogCategory::Computers);
     DomainNode->insertChild(0, ComputersNode);
-    UsersNode = MakeNode(BranchText(LogCategory::Users, french), 2, QIcon(ConsoleArt::TreeImage(2)));
+    UsersNode = branch(LogCategory::Users);
     DomainNode->addChild(UsersNode);
-    ThinClientsNode = MakeNode(BranchText(LogCategory::ThinClients, french), 5, QIcon(ConsoleArt::TreeImage(5)));
+    ThinClientsNode = branch(LogCategory::ThinClients);
     DomainNode->addChild(ThinClientsNode);
 }
 

@@ -338,6 +338,7 @@ void TFichePrincipale::ReadEntries(const QStringList& dns)
         // see the exception, so it ends the walk and is shown like any error.
         failure = error.message();
     }
+    Utilisateurs->Publish();
     if (FicheEnCours)
         FicheEnCours->Fermer();
     searchRunning_ = false;

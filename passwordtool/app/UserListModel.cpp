@@ -8,7 +8,7 @@ using PasswordTool::UserRow;
 
 int UserListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : published_;
 }
 
 int UserListModel::columnCount(const QModelIndex& parent) const
@@ -42,19 +42,32 @@ void UserListModel::Clear()
 {
     beginResetModel();
     rows_.clear();
+    published_ = 0;
+    sincePublish_.invalidate();
     endResetModel();
 }
 
 void UserListModel::Append(UserRow row)
 {
-    const int at = rowCount();
-    beginInsertRows({}, at, at);
     rows_.push_back(std::move(row));
+    if (!sincePublish_.isValid() || sincePublish_.elapsed() >= kPublishIntervalMs)
+        Publish();
+}
+
+void UserListModel::Publish()
+{
+    sincePublish_.start();
+    const int total = AppendedRows();
+    if (published_ == total)
+        return;
+    beginInsertRows({}, published_, total - 1);
+    published_ = total;
     endInsertRows();
 }
 
 void UserListModel::Sort(const Compare& compare)
 {
+    Publish();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> order(rows_.size());
     for (std::size_t i = 0; i < order.size(); ++i)

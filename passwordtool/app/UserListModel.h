@@ -2,10 +2,16 @@
 
 // The rows of the result list: four shown columns over UserRow, in the order
 // the directory returned them until a sort.
+//
+// Rows appended while a search reads its entries reach the view in batches,
+// at most every kPublishInterval: each announcement makes the view lay out and
+// repaint, and one per row cost more than reading the entries. The first row
+// of a search is shown at once.
 
 #include "passwordtool/SearchRows.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
@@ -26,12 +32,21 @@ public:
 
     void SetHeaders(const QStringList& headers);
     void Clear();
+    // Adds a row; the view hears of it now or with the next batch.
     void Append(PasswordTool::UserRow row);
+    // Announces every row appended so far to the view.
+    void Publish();
+    // Rows read, whether the view has heard of them yet or not.
+    int AppendedRows() const { return static_cast<int>(rows_.size()); }
     // Ascending by compare; rows that compare equal keep their order.
     void Sort(const Compare& compare);
     const PasswordTool::UserRow* Row(int row) const;
 
+    static constexpr qint64 kPublishIntervalMs = 40;
+
 private:
     std::vector<PasswordTool::UserRow> rows_;
+    int published_ = 0; // rows the view knows of: the model's row count
+    QElapsedTimer sincePublish_;
     QStringList headers_;
 };

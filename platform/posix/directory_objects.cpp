@@ -73,6 +73,28 @@ ResultCode HResultOf(ResultCode ldapCode, const std::string& diagnostic)
     return HResultFromWin32(LdapCodeToWin32(ldapCode));
 }
 
+struct CachedProperty {
+    std::vector<std::string> values;
+};
+using Properties = std::map<std::string, CachedProperty>; // by lower-case name
+
+void ReadEntry(LDAP* ld, LDAPMessage* entry, Properties& properties)
+{
+    properties.clear();
+    BerElement* ber = nullptr;
+    for (char* name = ldap_first_attribute(ld, entry, &ber); name;
+         name = ldap_next_attribute(ld, entry, ber)) {
+        CachedProperty& property = properties[Lower(name)];
+        if (berval** values = ldap_get_values_len(ld, entry, name)) {
+            for (berval** v = values; *v; ++v)
+                property.values.emplace_back((*v)->bv_val, (*v)->bv_len);
+            ldap_value_free_len(values);
+        }
+        ldap_memfree(name);
+    }
+    ber_free(ber, 0);
+}
+
 enum class Security { Sealed, Signed, Plain };
 
 Security SecurityOf(std::uint32_t flags)
@@ -113,9 +135,74 @@ public:
         return hresult::kOk;
     }
 
+    // Reads of objects the caller announced, sent ahead so that the server
+    // works on the next ones while the caller handles this one. Each read is
+    // used once; what is not used is abandoned with the plan.
+    void ExpectReads(std::vector<std::string> dns, std::vector<std::string> attributes)
+    {
+        ForgetReads();
+        plan_.attributes = std::move(attributes);
+        for (std::string& dn : dns) {
+            plan_.index.emplace(Lower(dn), plan_.dns.size());
+            plan_.dns.push_back(std::move(dn));
+        }
+    }
+
+    void ForgetReads()
+    {
+        if (session_)
+            for (const auto& [dn, id] : plan_.sent)
+                ldap_abandon_ext(session_->ld, id, nullptr, nullptr);
+        plan_ = Plan {};
+    }
+
+    // The announced read of dn, if it is one: its properties and the names
+    // that were asked for. Called with the mutex held and the session made.
+    bool TakeRead(const std::string& dn, Properties& properties,
+                  std::vector<std::string>& loaded, ResultCode& hr)
+    {
+        const auto at = plan_.index.find(Lower(dn));
+        if (at == plan_.index.end() || !session_)
+            return false;
+        const std::size_t position = at->second;
+        const std::size_t until = std::min(plan_.dns.size(), position + kReadAhead);
+        for (std::size_t i = std::max(plan_.nextToSend, position); i < until; ++i)
+            Send(i);
+        plan_.nextToSend = std::max(plan_.nextToSend, until);
+        auto sent = plan_.sent.find(position);
+        if (sent == plan_.sent.end())
+            return false; // read and used already: read it again
+        const int id = sent->second;
+        plan_.sent.erase(sent);
+
+        LDAPMessage* answer = nullptr;
+        const int got = ldap_result(session_->ld, id, LDAP_MSG_ALL, nullptr, &answer);
+        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
+        if (got <= 0 || !answer) {
+            hr = Failure(ldap::kServerDown);
+            return true;
+        }
+        int rc = LDAP_SUCCESS;
+        char* diagnostic = nullptr;
+        ldap_parse_result(session_->ld, answer, &rc, nullptr, &diagnostic, nullptr, nullptr, 0);
+        const std::string text = diagnostic ? diagnostic : "";
+        ldap_memfree(diagnostic);
+        LDAPMessage* entry = ldap_first_entry(session_->ld, answer);
+        if (rc != LDAP_SUCCESS || !entry) {
+            hr = rc != LDAP_SUCCESS ? HResultOf(ldapcore::MapCode(rc), text)
+                                    : HResultFromWin32(win32::kDsNoSuchObject);
+            return true;
+        }
+        ReadEntry(session_->ld, entry, properties);
+        loaded = plan_.attributes;
+        hr = hresult::kOk;
+        return true;
+    }
+
     // After the server went away: the next use connects again.
     void Drop()
     {
+        plan_ = Plan {};
         ldapcore::Close(session_);
         session_ = nullptr;
         confidential_ = false;
@@ -134,9 +221,35 @@ public:
     std::mutex& Mutex() { return mutex_; }
 
 private:
+    static constexpr std::size_t kReadAhead = 100;
+
+    struct Plan {
+        std::vector<std::string> dns;
+        std::vector<std::string> attributes;
+        std::map<std::string, std::size_t> index;
+        std::map<std::size_t, int> sent; // position -> message id
+        std::size_t nextToSend = 0;
+    };
+
+    void Send(std::size_t position)
+    {
+        if (plan_.sent.count(position))
+            return;
+        std::vector<char*> names;
+        for (std::string& a : plan_.attributes)
+            names.push_back(a.data());
+        names.push_back(nullptr);
+        int id = 0;
+        if (ldap_search_ext(session_->ld, plan_.dns[position].c_str(), LDAP_SCOPE_BASE,
+                            "(objectClass=*)", names.data(), 0, nullptr, nullptr, nullptr, 0, &id)
+            == LDAP_SUCCESS)
+            plan_.sent.emplace(position, id);
+    }
+
     const std::string host_;
     const std::uint16_t port_;
     const Security security_;
+    Plan plan_;
     LdapSession* session_ = nullptr;
     bool confidential_ = false;
     std::mutex mutex_;
@@ -220,10 +333,6 @@ ResultCode ServerOf(const ParsedPath& path, std::string& host)
     return rc == win32::kSuccess ? hresult::kOk : HResultFromWin32(rc);
 }
 
-struct CachedProperty {
-    std::vector<std::string> values;
-};
-
 class DirectoryObject final : public IADsUser {
 public:
     DirectoryObject(std::shared_ptr<ServerConnection> connection, std::string dn)
@@ -255,20 +364,24 @@ public:
         LDAPMessage* entry = ldap_first_entry(ld, answer);
         if (!entry)
             return HResultFromWin32(win32::kDsNoSuchObject);
-        cache_.clear();
-        BerElement* ber = nullptr;
-        for (char* name = ldap_first_attribute(ld, entry, &ber); name;
-             name = ldap_next_attribute(ld, entry, ber)) {
-            CachedProperty& property = cache_[Lower(name)];
-            if (berval** values = ldap_get_values_len(ld, entry, name)) {
-                for (berval** v = values; *v; ++v)
-                    property.values.emplace_back((*v)->bv_val, (*v)->bv_len);
-                ldap_value_free_len(values);
-            }
-            ldap_memfree(name);
-        }
-        ber_free(ber, 0);
+        ReadEntry(ld, entry, cache_);
+        complete_ = true;
         return hresult::kOk;
+    }
+
+    // Takes an announced read of this object when there is one.
+    bool TakeAnnouncedRead(ResultCode& hr)
+    {
+        std::lock_guard lock(connection_->Mutex());
+        if ((hr = connection_->Ensure()) != hresult::kOk)
+            return true;
+        std::vector<std::string> loaded;
+        if (!connection_->TakeRead(dn_, cache_, loaded, hr))
+            return false;
+        complete_ = false;
+        for (const std::string& name : loaded)
+            loaded_.push_back(Lower(name));
+        return true;
     }
 
     ResultCode Get(const char16_t* name, Variant& value) override
@@ -276,7 +389,12 @@ public:
         value = Variant {};
         if (!name)
             return hresult::kPointer;
-        const auto it = cache_.find(Lower(codecs::Utf16ToUtf8(name)));
+        const std::string key = Lower(codecs::Utf16ToUtf8(name));
+        // A cache filled for some names only reads the whole object for others.
+        if (!complete_ && std::find(loaded_.begin(), loaded_.end(), key) == loaded_.end())
+            if (const ResultCode hr = GetInfo(); hr != hresult::kOk)
+                return hr;
+        const auto it = cache_.find(key);
         if (it == cache_.end() || it->second.values.empty())
             return hresult::kAdsPropertyNotFound;
         const std::vector<std::string>& values = it->second.values;
@@ -410,7 +528,9 @@ private:
     std::atomic<std::uint32_t> references_ {1};
     std::shared_ptr<ServerConnection> connection_;
     const std::string dn_;
-    std::map<std::string, CachedProperty> cache_;
+    Properties cache_;
+    bool complete_ = false;           // every attribute was read
+    std::vector<std::string> loaded_; // else: the names that were asked for
     std::vector<std::pair<std::string, std::vector<std::string>>> pending_;
     SecretBytes password_;
 };
@@ -443,7 +563,10 @@ ResultCode ADsOpenObject(const char16_t* path, std::uint32_t flags, const Guid& 
     auto* created = new DirectoryObject(ConnectionFor(host, parsed.port, SecurityOf(flags)),
                                         parsed.dn);
     // One read fills the property cache and proves that the object exists.
-    if (const ResultCode hr = created->GetInfo(); hr != hresult::kOk) {
+    ResultCode hr = hresult::kOk;
+    if (!created->TakeAnnouncedRead(hr))
+        hr = created->GetInfo();
+    if (hr != hresult::kOk) {
         created->Release();
         return hr;
     }
@@ -464,8 +587,31 @@ AdsServerHold* AdsHoldServer(const char16_t* server, std::uint32_t flags)
     return new AdsServerHold {ConnectionFor(parsed.host, parsed.port, SecurityOf(flags))};
 }
 
+void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
+                    const std::vector<std::u16string>& attributes)
+{
+    if (!hold)
+        return;
+    std::vector<std::string> wireDns, wireAttributes;
+    for (const std::u16string& dn : dns)
+        wireDns.push_back(codecs::Utf16ToUtf8(dn));
+    for (const std::u16string& a : attributes)
+        if (!a.empty())
+            wireAttributes.push_back(codecs::Utf16ToUtf8(a));
+    if (wireAttributes.empty())
+        wireAttributes.push_back("1.1");
+    std::lock_guard lock(hold->connection->Mutex());
+    hold->connection->ExpectReads(std::move(wireDns), std::move(wireAttributes));
+}
+
 void AdsReleaseServer(AdsServerHold* hold)
 {
+    if (!hold)
+        return;
+    {
+        std::lock_guard lock(hold->connection->Mutex());
+        hold->connection->ForgetReads();
+    }
     delete hold;
 }
 

@@ -94,6 +94,10 @@ ResultCode BindNegotiate(LdapSession* session)
         return ldap::kLocalError;
     int rc = LDAP_AUTH_UNKNOWN;
     for (const char* mechanism : {"GSS-SPNEGO", "GSSAPI"}) {
+        // GSS-SPNEGO always seals whatever the properties ask; a session that
+        // asked for less than sealing gets what it asked for through GSSAPI.
+        if (!session->encrypt && std::strcmp(mechanism, "GSS-SPNEGO") == 0)
+            continue;
         rc = ldap_sasl_interactive_bind_s(session->ld, nullptr, mechanism, nullptr, nullptr,
                                           LDAP_SASL_QUIET, AnswerPrompts, nullptr);
         if (!WorthAnotherMechanism(rc))

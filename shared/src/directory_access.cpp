@@ -192,6 +192,17 @@ DirectoryConnectionHold::DirectoryConnectionHold(const QString& server)
 {
 }
 
+void DirectoryConnectionHold::ExpectReads(const QStringList& dns, const QString& attributeNames)
+{
+    std::vector<std::u16string> names, attributes;
+    names.reserve(static_cast<std::size_t>(dns.size()));
+    for (const QString& dn : dns)
+        names.push_back(dn.toStdU16String());
+    for (int i = 1; i <= FieldCount(attributeNames); ++i)
+        attributes.push_back(FieldAt(attributeNames, i).toStdU16String());
+    platform::AdsExpectReads(static_cast<platform::AdsServerHold*>(hold_), names, attributes);
+}
+
 DirectoryConnectionHold::~DirectoryConnectionHold()
 {
     platform::AdsReleaseServer(static_cast<platform::AdsServerHold*>(hold_));

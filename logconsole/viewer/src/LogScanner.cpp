@@ -18,6 +18,10 @@ bool endsToken(QChar c)
 
 bool isUrlRun(QStringView run)
 {
+    switch (run.front().unicode() | 0x20) {  // cheap test on the first letter before the real one
+    case u'h': case u'f': case u'n': case u'm': case u'w': break;
+    default: return false;
+    }
     static constexpr QLatin1StringView prefixes[] = {
         QLatin1StringView("http://"), QLatin1StringView("https://"), QLatin1StringView("ftp://"),
         QLatin1StringView("nntp://"), QLatin1StringView("file://"),  QLatin1StringView("mailto:"),
@@ -71,7 +75,10 @@ LogScanner::LogScanner(const TAdvVeskLogMemoStyler& styler) : styler_(styler)
             }
             std::sort(compiled.lowerKeyWords.begin(), compiled.lowerKeyWords.end());
         }
-        if (g.StyleType == stBracket && !g.BracketStart.isNull()) triggers += g.BracketStart;
+        if (g.StyleType == stBracket && !g.BracketStart.isNull()) {
+            triggers += g.BracketStart;
+            bracketGroups_.push_back(qsizetype(groups_.size()));
+        }
         groups_.push_back(std::move(compiled));
     }
     // The state-only pass skips keyword and number matching; that is exact as long as neither
@@ -266,43 +273,54 @@ ScanState LogScanner::endState(QStringView line, ScanState st) const
         NullSink sink;
         return scan(line, st, sink, -1);
     }
+    // Runs once over every line of a log at load time, so it works on raw code units and only
+    // looks at what can open or close a comment or quoted text.
+    const char16_t* d = line.utf16();
+    const qsizetype n = line.size();
     const QString& left = styler_.MultiCommentLeft;
     const QString& right = styler_.MultiCommentRight;
     const QString& lineComment = styler_.LineComment;
-    const qsizetype n = line.size();
+    const char16_t leftFirst = left.isEmpty() ? 0 : left[0].unicode();
+    const char16_t rightFirst = right.isEmpty() ? 0 : right[0].unicode();
+    const char16_t commentFirst = lineComment.isEmpty() ? 0 : lineComment[0].unicode();
+    auto startsAt = [&](qsizetype p, qsizetype end, const QString& what) {
+        return what.size() <= end - p && QStringView(d + p, what.size()) == what;
+    };
     qsizetype pos = 0;
     while (pos < n) {
-        const qsizetype end = runEnd(line, pos);
-        const QStringView run = line.sliced(pos, end - pos);
-        if (!isSeparator(line[pos]) && isUrlRun(run)) {
+        const bool sep = isSeparator(QChar(d[pos]));
+        qsizetype end = pos + 1;
+        while (end < n && isSeparator(QChar(d[end])) == sep) ++end;
+        if (!sep && isUrlRun(QStringView(d + pos, end - pos))) {
             pos = end;
             continue;
         }
-        qsizetype p = pos;
-        while (p < end) {
-            const QStringView rest = line.sliced(p, end - p);
+        for (qsizetype p = pos; p < end;) {
             if (st.inBlockComment) {
-                const qsizetype close = right.isEmpty() ? -1 : rest.indexOf(right);
-                if (close < 0) break;
-                p += close + right.size();
+                while (p < end && !(d[p] == rightFirst && startsAt(p, end, right))) ++p;
+                if (p == end || right.isEmpty()) break;
+                p += right.size();
                 st.inBlockComment = false;
                 continue;
             }
-            const QChar c = line[p];
             if (st.bracketGroup >= 0) {
-                if (c == groups_[size_t(st.bracketGroup)].bracketEnd) st.bracketGroup = -1;
+                const char16_t close = groups_[size_t(st.bracketGroup)].bracketEnd.unicode();
+                while (p < end && d[p] != close) ++p;
+                if (p == end) break;
                 ++p;
+                st.bracketGroup = -1;
                 continue;
             }
-            if (!left.isEmpty() && rest.startsWith(left)) {
+            const char16_t c = d[p];
+            if (c == leftFirst && leftFirst && startsAt(p, end, left)) {
                 p += left.size();
                 st.inBlockComment = true;
                 continue;
             }
             // Nothing after a line comment changes the state: URL runs never do.
-            if (!lineComment.isEmpty() && rest.startsWith(lineComment)) return st;
-            for (size_t gi = 0; gi < groups_.size(); ++gi)
-                if (groups_[gi].type == stBracket && c == groups_[gi].bracketStart) {
+            if (c == commentFirst && commentFirst && startsAt(p, end, lineComment)) return st;
+            for (qsizetype gi : bracketGroups_)
+                if (c == groups_[size_t(gi)].bracketStart.unicode()) {
                     st.bracketGroup = qint8(gi);
                     break;
                 }

@@ -1,9 +1,11 @@
 #include "viewer/LogViewer.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFontMetrics>
+#include <QtMath>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +23,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override { viewer_->paintGutter(e, this); }
+    // The host's menu expects viewport coordinates wherever the click was.
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        if (viewer_->contextMenuPolicy() != Qt::CustomContextMenu) return QWidget::contextMenuEvent(e);
+        emit viewer_->customContextMenuRequested(viewer_->viewport()->mapFromGlobal(e->globalPos()));
+    }
 
 private:
     LogViewer* viewer_;
@@ -56,10 +64,12 @@ LogViewer::LogViewer(QWidget* parent)
       gutterFont_(courier(10)),
       urlOpener_([](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
-    const QFontMetrics fm(textFont_);
-    lineHeight_ = std::max(1, fm.lineSpacing());
-    charWidth_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
-    ascent_ = fm.ascent();
+    // Columns sit on a grid of the font's exact advance: a rounded width drifts from where the
+    // glyphs of a long piece really land.
+    const QFontMetricsF fm(textFont_, viewport());
+    lineHeight_ = std::max(1, qCeil(fm.lineSpacing()));
+    charWidth_ = std::max<qreal>(1, fm.horizontalAdvance(QString(100, QLatin1Char('M'))) / 100);
+    ascent_ = qRound(fm.ascent());
     gutter_ = new LogViewerGutter(this);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
@@ -69,7 +79,7 @@ LogViewer::LogViewer(QWidget* parent)
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);
-    horizontalScrollBar()->setSingleStep(charWidth_);
+    horizontalScrollBar()->setSingleStep(qCeil(charWidth_));
     verticalScrollBar()->setSingleStep(1);
     documentChanged();
 }
@@ -147,10 +157,16 @@ void LogViewer::updateScrollBars()
     const qsizetype lines = doc_.lineCount();
     verticalScrollBar()->setPageStep(rows);
     verticalScrollBar()->setRange(0, int(std::clamp<qsizetype>(lines - rows, 0, std::numeric_limits<int>::max())));
-    const qsizetype width = (doc_.longestLine() + 1) * charWidth_ + TextMargin;
+    const qsizetype width = qsizetype((doc_.longestLine() + 1) * charWidth_) + TextMargin;
     const qsizetype maxX = std::clamp<qsizetype>(width - viewport()->width(), 0, std::numeric_limits<int>::max() / 2);
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
     horizontalScrollBar()->setRange(0, int(maxX));
+}
+
+void LogViewer::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    gutter_->update();
 }
 
 void LogViewer::resizeEvent(QResizeEvent* e)
@@ -204,8 +220,8 @@ void LogViewer::paintEvent(QPaintEvent* e)
     const qsizetype first = verticalScrollBar()->value();
     const int xOff = horizontalScrollBar()->value();
     const int rows = viewport()->height() / lineHeight_ + 1;
-    const qsizetype firstCol = std::max(0, (xOff - TextMargin) / charWidth_);
-    const qsizetype lastCol = (xOff + viewport()->width()) / charWidth_ + 1;
+    const qsizetype firstCol = std::max<qsizetype>(0, qsizetype((xOff - TextMargin) / charWidth_));
+    const qsizetype lastCol = qsizetype((xOff + viewport()->width()) / charWidth_) + 1;
     TextPosition selA = std::min(anchor_, caret_), selB = std::max(anchor_, caret_);
     std::vector<PieceFormat> formats;
     for (int s = 0; s < scanner_.styleCount(); ++s) formats.push_back(scanner_.format(quint8(s)));
@@ -226,14 +242,14 @@ void LogViewer::paintEvent(QPaintEvent* e)
         }
         auto drawSpan = [&](qsizetype from, qsizetype to, const PieceFormat& f, bool selected) {
             if (to <= from) return;
-            const int x = TextMargin + int(from * charWidth_) - xOff;
-            const QRect box(x, y, int((to - from) * charWidth_), lineHeight_);
+            const qreal x = TextMargin + from * charWidth_ - xOff;
+            const QRectF box(x, y, (to - from) * charWidth_, lineHeight_);
             p.fillRect(box, selected ? ViewerLook::SelectionBackground : f.background);
             const qsizetype end = std::min(to, text.size());
             if (end <= from) return;
             p.setFont(fonts.fonts[f.style.bits & 15]);
             p.setPen(selected ? ViewerLook::SelectionText : f.text);
-            p.drawText(QPoint(x, y + ascent_), text.sliced(from, end - from).toString());
+            p.drawText(QPointF(x, y + ascent_), text.sliced(from, end - from).toString());
         };
         for (const LogPiece& piece : pieces) {
             const qsizetype a = std::max(piece.offset, firstCol);
@@ -310,10 +326,10 @@ void LogViewer::ensureCaretVisible()
     if (caret_.line.value < v->value()) v->setValue(int(caret_.line.value));
     else if (caret_.line.value >= v->value() + rows) v->setValue(int(caret_.line.value - rows + 1));
     QScrollBar* h = horizontalScrollBar();
-    const qsizetype x = caret_.column * charWidth_ + TextMargin;
+    const qsizetype x = qsizetype(caret_.column * charWidth_) + TextMargin;
     const int width = viewport()->width();
     if (x < h->value()) h->setValue(int(std::max<qsizetype>(0, x - width / 4)));
-    else if (x > h->value() + width - charWidth_) h->setValue(int(std::min<qsizetype>(x - width * 3 / 4, h->maximum())));
+    else if (x > h->value() + width - qCeil(charWidth_)) h->setValue(int(std::min<qsizetype>(x - width * 3 / 4, h->maximum())));
 }
 
 QString LogViewer::selectedText() const { return doc_.textBetween(anchor_, caret_); }
@@ -485,9 +501,11 @@ void LogViewer::inputMethodEvent(QInputMethodEvent* e)
 TextPosition LogViewer::positionAt(QPoint pt) const
 {
     if (doc_.lineCount() == 0) return {};
-    const qsizetype line = verticalScrollBar()->value() + std::max(pt.y(), 0) / lineHeight_;
+    // Above the top row gives the line before it, so that dragging upwards scrolls.
+    const qsizetype row = pt.y() < 0 ? -1 : pt.y() / lineHeight_;
+    const qsizetype line = std::max<qsizetype>(0, verticalScrollBar()->value() + row);
     const int x = pt.x() + horizontalScrollBar()->value() - TextMargin;
-    const qsizetype col = std::max(0, (x + charWidth_ / 2) / charWidth_);
+    const qsizetype col = std::max<qsizetype>(0, qsizetype(x / charWidth_ + 0.5));
     return clampPosition({LineIndex(line), col});
 }
 
@@ -533,7 +551,7 @@ void LogViewer::mouseReleaseEvent(QMouseEvent* e)
     const qsizetype line = verticalScrollBar()->value() + std::max(at.y(), 0) / lineHeight_;
     const int x = at.x() + horizontalScrollBar()->value() - TextMargin;
     if (line >= doc_.lineCount() || x < 0) return;
-    const QUrl url = urlAt({LineIndex(line), x / charWidth_});
+    const QUrl url = urlAt({LineIndex(line), qsizetype(x / charWidth_)});
     if (url.isValid() && urlOpener_) urlOpener_(url);
 }
 

@@ -86,6 +86,12 @@ using ADsGetObjectFn = ResultCode (*)(const char16_t*, const Guid&, void**);
 // that objects obtained one after the other share one bind.
 struct AdsServerHold;
 AdsServerHold* AdsHoldServer(const char16_t* server, std::uint32_t flags);
+// Announces that the objects dns (distinguished names on the held server) are
+// about to be obtained one after the other for the given attributes: their
+// reads are sent ahead, a window at a time, and each object obtained takes
+// its own answer. Getting another attribute from such an object reads it whole.
+void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
+                    const std::vector<std::u16string>& attributes);
 void AdsReleaseServer(AdsServerHold* hold);
 
 } // namespace platform

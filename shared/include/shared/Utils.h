@@ -126,6 +126,12 @@ class DirectoryConnectionHold {
 public:
     explicit DirectoryConnectionHold(const QString& server);
     ~DirectoryConnectionHold();
+    // Announces the walk: the entries dns (in the order they will be read)
+    // and the attribute list they will be read for. Their reads are then sent
+    // to the server ahead of time, a window at a time; each entry's values
+    // still come from one read of it. Optional: without it every entry is
+    // read when it is reached.
+    void ExpectReads(const QStringList& dns, const QString& attributeNames);
     DirectoryConnectionHold(const DirectoryConnectionHold&) = delete;
     DirectoryConnectionHold& operator=(const DirectoryConnectionHold&) = delete;
 

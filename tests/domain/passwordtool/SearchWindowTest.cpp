@@ -40,6 +40,7 @@ TEST_F(SearchWindow, StarListsEveryUserBelowTheDomainWithItsContainer)
     ShowCounter busyShown(&Busy());
 
     // Enter in the search box searches; the initial text is "*".
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Fiche()));
     QTest::keyClick(Fiche().ERecherche, Qt::Key_Return);
 
     std::optional<QStringList> expected = QStringList();
@@ -172,27 +173,29 @@ TEST_F(SearchWindow, SortByLastNameFoldsAsciiOnly)
 TEST_F(SearchWindow, StopKeepsTheRowsReadSoFarAndANewSearchReadsAll)
 {
     Open(kBulkBase);
-    bool stopQueued = false;
-    bool refusedWhileWalking = false;
+    // The first row reaches the list at once. Then a second search and the
+    // password dialog are tried on top of the walk, and Stop is queued: it is
+    // handled when the loop next lets messages through, before entry 2.
+    bool firstRowSeen = false;
+    int readWhenStopHandled = -1;
     QObject::connect(&Rows(), &QAbstractItemModel::rowsInserted, [&] {
-        if (Rows().rowCount() == 2 && !refusedWhileWalking) {
-            // A second search and the password dialog wait for the walk.
-            refusedWhileWalking = true;
-            Fiche().LVUtilisateurs->setCurrentIndex(Rows().index(0, 0));
-            Fiche().LVUtilisateursDblClick();
-            Fiche().ERecherche->setText(QStringLiteral("bulk0001"));
-            Fiche().btnRechercherClick();
-        }
-        if (Rows().rowCount() == 3 && !stopQueued) {
-            // Handled when the loop next lets messages through, before entry 4.
-            stopQueued = true;
-            QMetaObject::invokeMethod(Busy().BtnArret, "click", Qt::QueuedConnection);
-        }
+        if (firstRowSeen)
+            return;
+        firstRowSeen = true;
+        Fiche().LVUtilisateurs->setCurrentIndex(Rows().index(0, 0));
+        Fiche().LVUtilisateursDblClick();
+        Fiche().ERecherche->setText(QStringLiteral("bulk0001"));
+        Fiche().btnRechercherClick();
+        QMetaObject::invokeMethod(Busy().BtnArret, "click", Qt::QueuedConnection);
     });
+    QObject::connect(Busy().BtnArret, &QPushButton::clicked,
+                     [&] { readWhenStopHandled = Rows().AppendedRows(); });
     Search(QStringLiteral("*"));
-    EXPECT_TRUE(refusedWhileWalking);
+
+    ASSERT_TRUE(firstRowSeen);
     EXPECT_EQ(presenter.dialogShowings, 0);
-    EXPECT_EQ(Rows().rowCount(), 4);
+    EXPECT_EQ(readWhenStopHandled, 1);
+    EXPECT_EQ(Rows().rowCount(), 2); // the entry of the pass that handled Stop is listed too
     EXPECT_TRUE(Variables::StopRequested);
     EXPECT_FALSE(Busy().isVisible());
     EXPECT_FALSE(Fiche().SearchRunning());

@@ -499,7 +499,7 @@ private slots:
         presenter.clear();
         w->Archiverlesjournaux1Click();
         QCOMPARE(presenter.messages.size(), 1);
-        const auto& done = presenter.messages.constFirst();
+        const RecordingPresenter::Message done = presenter.messages.constFirst();
         QCOMPARE(done.kind, ConsoleDialogs::MessageKind::Information);
         const QRegularExpression shape(QStringLiteral("^Le fichier \"%1BACKUP/\\d{6}_\\d{4}\\.ZIP\" a été créé !$")
                                            .arg(QRegularExpression::escape(store.root())));
@@ -519,16 +519,15 @@ private slots:
 
     void archiveWithoutBackupFolder()
     {
-        if (geteuid() == 0)
-            QSKIP("permissions do not bind the superuser");
         TestStore store;
         store.file(QStringLiteral("USERS/u1.LOG"));
+        // A file where the folder should be: it can be neither found nor created.
+        store.file(QStringLiteral("BACKUP"));
         auto w = open(store, false);
         presenter.clear();
-        QFile::setPermissions(store.root(), QFile::ReadOwner | QFile::ExeOwner);
         w->Archiverlesjournaux1Click();
-        QFile::setPermissions(store.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(presenter.texts(), QStringList{QStringLiteral("Impossible to create folder : %1BACKUP/").arg(store.root())});
+        QCOMPARE(presenter.messages.constFirst().kind, ConsoleDialogs::MessageKind::Error);
         // The status bar still tells what was attempted.
         QVERIFY(w->StatusPanels[3]->text().startsWith(QStringLiteral("Backup : \"")));
         QCOMPARE(w->StatusPanels[3]->image(), 5);

@@ -3,12 +3,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 // Readable failure messages.
@@ -42,9 +44,10 @@ protected:
     // Centre of the character at (line, column) in viewport coordinates.
     QPoint charPoint(int line, int column) const
     {
-        const QFontMetrics fm(QFont(QStringLiteral("Courier New"), 8));
-        return {2 + column * fm.horizontalAdvance(QLatin1Char('M')) + fm.horizontalAdvance(QLatin1Char('M')) / 2,
-                line * fm.lineSpacing() + fm.lineSpacing() / 2};
+        const QFontMetricsF fm(QFont(QStringLiteral("Courier New"), 8), viewer.viewport());
+        const qreal cw = fm.horizontalAdvance(QString(100, QLatin1Char('M'))) / 100;
+        const int lh = qCeil(fm.lineSpacing());
+        return {qRound(2 + (column + 0.5) * cw), line * lh + lh / 2};
     }
     QTemporaryDir dir;
     LogViewer viewer;
@@ -107,6 +110,16 @@ TEST_F(Viewer, LeftClickOnAnAddressCallsTheOpener)
     EXPECT_EQ(opened, (QList<QUrl>{QUrl("http://example.org/x"), QUrl("http://www.vesk.test")}));
 }
 
+TEST_F(Viewer, RightClickAsksTheHostForItsMenu)
+{
+    QList<QPoint> asked;
+    QObject::connect(&viewer, &QWidget::customContextMenuRequested, [&](QPoint p) { asked << p; });
+    const QPoint at(40, 20);
+    QContextMenuEvent ev(QContextMenuEvent::Mouse, at, viewer.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(viewer.viewport(), &ev);
+    EXPECT_EQ(asked, QList<QPoint>{at});
+}
+
 TEST_F(Viewer, FindGoesDownFromTheCaretAndSelects)
 {
     ASSERT_TRUE(viewer.loadFile(writeFile(dir, "f.LOG", "User=a\n[logon] user\nUSER users\n")));
@@ -161,6 +174,8 @@ TEST_F(Viewer, HugeSingleLineShowsWithoutHanging)
 
 int main(int argc, char** argv)
 {
+    // Test discovery runs this without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

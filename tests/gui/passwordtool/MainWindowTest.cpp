@@ -171,6 +171,7 @@ TEST(MainWindow, ColumnClickSortsAscendingWithAsciiFoldingOnly)
     list->Append(Row("anne1", "anne", "x", "Zeta"));
     list->Append(Row("bob", "Bob", "y", "Alpha"));
     list->Append(Row("anne2", "Anne", "z", "Mid"));
+    list->Publish();
 
     fiche.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
@@ -199,6 +200,7 @@ TEST(MainWindow, ColumnClickSortsAscendingWithAsciiFoldingOnly)
 
     // New rows are not sorted until a header is clicked again.
     list->Append(Row("aaa", "A", "A", "A"));
+    list->Publish();
     EXPECT_EQ(Column(fiche, 0).last(), QStringLiteral("aaa"));
     EXPECT_EQ(Variables::SortColumn, 0);
 }
@@ -211,6 +213,7 @@ TEST(MainWindow, TipAndDoubleClickFollowThePointerAndTheSelection)
     ProgramWindows windows(presenter, folder.path());
     TFichePrincipale& fiche = windows.FichePrincipale;
     fiche.Utilisateurs->Append(Row("jdupont", "Dupont", "Jean", "Staff"));
+    fiche.Utilisateurs->Publish();
     fiche.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
 
@@ -226,8 +229,11 @@ TEST(MainWindow, TipAndDoubleClickFollowThePointerAndTheSelection)
     fiche.LVUtilisateursDblClick();
     EXPECT_EQ(presenter.dialogShowings, 0);
 
-    // A double-click on the row selects it and opens the dialog; Cancel ends quietly.
+    // A double-click on the row (its first press selects it) opens the dialog;
+    // Cancel ends quietly.
     presenter.AnswerDialog({TickAndPressCancel(false)});
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onRow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onRow);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, onRow);
     EXPECT_EQ(presenter.dialogShowings, 1);
     EXPECT_TRUE(presenter.messages.empty());

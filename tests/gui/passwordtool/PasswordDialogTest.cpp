@@ -18,7 +18,7 @@ struct Outcome {
     bool mustChange;
 };
 
-Outcome Run(ScriptedPresenter& presenter, std::vector<ScriptedPresenter::DialogStep> steps,
+Outcome RunDialogWith(ScriptedPresenter& presenter, std::vector<ScriptedPresenter::DialogStep> steps,
             bool mustChange = true, bool hide = false)
 {
     TFicheMotDePasse fiche(nullptr, presenter);
@@ -35,7 +35,7 @@ Outcome Run(ScriptedPresenter& presenter, std::vector<ScriptedPresenter::DialogS
 TEST(PasswordDialog, CancelEndsWithoutAPassword)
 {
     ScriptedPresenter presenter;
-    const Outcome outcome = Run(presenter, {PressCancel()});
+    const Outcome outcome = RunDialogWith(presenter, {PressCancel()});
     EXPECT_FALSE(outcome.confirmed);
     EXPECT_EQ(presenter.dialogShowings, 1);
     EXPECT_TRUE(presenter.messages.empty());
@@ -48,7 +48,7 @@ TEST(PasswordDialog, DifferingEntriesBringTheDialogBackEmptyWithTheOpeningState)
         fiche.CBMdpDoitEtreChange->setChecked(false);
         TypeAndPressOk(QStringLiteral("Secret-1"), QStringLiteral("Secret-2"))(fiche);
     };
-    const Outcome outcome = Run(presenter, {tickThenDiffer, PressCancel()}, true);
+    const Outcome outcome = RunDialogWith(presenter, {tickThenDiffer, PressCancel()}, true);
     EXPECT_FALSE(outcome.confirmed);
     ASSERT_EQ(presenter.showings.size(), 2u);
     EXPECT_TRUE(presenter.showings[1].passwordEmpty);
@@ -61,7 +61,7 @@ TEST(PasswordDialog, EqualEntriesAfterDifferingOnesConfirmTheSecond)
 {
     ScriptedPresenter presenter;
     const Outcome outcome =
-        Run(presenter, {TypeAndPressOk(QStringLiteral("Secret-1"), QStringLiteral("secret-1")),
+        RunDialogWith(presenter, {TypeAndPressOk(QStringLiteral("Secret-1"), QStringLiteral("secret-1")),
                         TypeAndPressOk(QStringLiteral("Second-2"), QStringLiteral("Second-2"))});
     EXPECT_TRUE(outcome.confirmed);
     EXPECT_EQ(outcome.password, QStringLiteral("Second-2"));
@@ -69,7 +69,7 @@ TEST(PasswordDialog, EqualEntriesAfterDifferingOnesConfirmTheSecond)
 
     // Both entries empty are equal: an empty password passes the dialog.
     ScriptedPresenter empty;
-    const Outcome emptyOutcome = Run(empty, {TypeAndPressOk(QString(), QString())});
+    const Outcome emptyOutcome = RunDialogWith(empty, {TypeAndPressOk(QString(), QString())});
     EXPECT_TRUE(emptyOutcome.confirmed);
     EXPECT_EQ(emptyOutcome.password, QString());
 }
@@ -77,9 +77,9 @@ TEST(PasswordDialog, EqualEntriesAfterDifferingOnesConfirmTheSecond)
 TEST(PasswordDialog, TheCheckBoxStateGoesBackEitherWay)
 {
     ScriptedPresenter cancelled;
-    EXPECT_FALSE(Run(cancelled, {TickAndPressCancel(false)}, true).mustChange);
+    EXPECT_FALSE(RunDialogWith(cancelled, {TickAndPressCancel(false)}, true).mustChange);
     ScriptedPresenter confirmed;
-    const Outcome outcome = Run(confirmed, {TickAndPressOk(QStringLiteral("x"), true)}, false);
+    const Outcome outcome = RunDialogWith(confirmed, {TickAndPressOk(QStringLiteral("x"), true)}, false);
     EXPECT_TRUE(outcome.confirmed);
     EXPECT_TRUE(outcome.mustChange);
     EXPECT_FALSE(confirmed.showings[0].mustChangeChecked);

@@ -62,12 +62,9 @@ TEST(DirectoryObjects, UnknownInterfaceIsRefused)
 
 TEST(LdapClient, CodesInTheWindowsNumbering)
 {
-    // No host at all and no domain to find: no connection handle, code 1.
-    LdapConnection* connection = nullptr;
     EXPECT_EQ(platform::LdapCodeToWin32(0x20), platform::win32::kDsNoSuchObject);
     EXPECT_EQ(platform::HResultFromWin32(platform::LdapCodeToWin32(0x51)), 0x8007203Au);
     EXPECT_EQ(platform::HResultFromWin32(platform::LdapCodeToWin32(0x32)), 0x80070005u);
     EXPECT_EQ(platform::HResultFromWin32(0), 0u);
     EXPECT_EQ(platform::HResultFromWin32(0x8007052D), 0x8007052Du);
-    LdapClose(connection);
 }

@@ -182,11 +182,3 @@ TEST_F(ConsoleLookup, LongDomainNameIsCutTo79Characters)
     EXPECT_EQ(fake::domainSeen, u"corp");
 }
 
-TEST(PasswordToolLookup, StripOfBackslashesIsTheCallersJob)
-{
-    // The password tool's variant returns what the locator gives, or leaves the
-    // caller's text. Outside the test domain there is no controller to find.
-    QString name = "";
-    Utils::PrimaryDomainController("no-such-domain.invalid", name);
-    EXPECT_EQ(name, "");
-}

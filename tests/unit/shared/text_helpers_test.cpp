@@ -43,8 +43,9 @@ TEST(FieldHelpers, ExtractFieldTable)
     for (const FieldCase& c : cases) {
         EXPECT_EQ(ExtractField(c.text, QLatin1Char(c.sep), c.n), QString(c.expected))
             << c.text << " field " << c.n;
-        if (c.sep == ';')
+        if (c.sep == ';') {
             EXPECT_EQ(FieldAt(c.text, c.n), QString(c.expected)) << c.text << " field " << c.n;
+        }
     }
 }
 
@@ -106,4 +107,8 @@ TEST(AnsiCodePage, Windows1252BothWays)
     EXPECT_EQ(ansi, QByteArray("CN=\xC9mile Zo\xE9,\x80"));
     EXPECT_EQ(FromAnsi(ansi), accented);
     EXPECT_EQ(ToOem(QString::fromUtf8("É")), QByteArray("\x90"));
+    // What the code pages lack becomes '?', one per character.
+    EXPECT_EQ(ToAnsi(QString::fromUtf8("Łódź 😀")), QByteArray("?\xF3" "d? ?"));
+    EXPECT_EQ(ToOem(QString::fromUtf8("Łé€")), QByteArray("?\x82?"));
+    EXPECT_EQ(FromAnsi(QByteArray("\x8A\x9F\x81")), QString::fromUtf8("ŠŸ\u0081"));
 }

@@ -72,6 +72,7 @@ private:
 
     TAdvVeskLogMemoStyler styler_;
     std::vector<Group> groups_;
+    std::vector<qsizetype> bracketGroups_;
     qsizetype maxKeywordLength_ = 0;
     bool fastStatePass_ = false;  // keywords and numbers never hide a state-changing character
 };

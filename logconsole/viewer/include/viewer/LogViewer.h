@@ -56,6 +56,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -87,7 +88,7 @@ private:
     QFont textFont_;
     QFont gutterFont_;
     int lineHeight_ = 0;
-    int charWidth_ = 0;
+    qreal charWidth_ = 1;
     int ascent_ = 0;
     TextPosition caret_;
     TextPosition anchor_;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 namespace {
@@ -114,8 +115,10 @@ double RunPeer(const QString& root, qint64& archiveBytes)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir temporary;
-    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    std::optional<QTemporaryDir> temporary;
+    if (argc < 2)
+        temporary.emplace();
+    const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary->path();
     if (!QFileInfo::exists(root + "/USERS")) {
         std::printf("generating %d logs in %s\n", kLogs, qPrintable(root));
         std::fflush(stdout);

@@ -44,13 +44,15 @@ int ReadAll(const Domain& d, const QStringList& dns, int limit)
     return read;
 }
 
-double Ours(const Domain& d, int& entries)
+double Ours(const Domain& d, int& entries, double& searchMs, bool announce = true)
 {
     QElapsedTimer timer;
     timer.start();
     const QStringList dns = Search(d);
+    searchMs = timer.nsecsElapsed() / 1e6;
     Utils::DirectoryConnectionHold hold(d.pdc);
-    hold.ExpectReads(dns, kAttributes);
+    if (announce)
+        hold.ExpectReads(dns, kAttributes);
     entries = ReadAll(d, dns, dns.size());
     return timer.nsecsElapsed() / 1e6;
 }
@@ -108,14 +110,23 @@ int main(int argc, char** argv)
                 naivePerEntry, naiveRead, naivePerEntry * names.size(),
                 static_cast<long long>(names.size()));
 
+    // Held connection, walk not announced: one read per entry, each waited for.
+    {
+        int entries = 0;
+        double searchMs = 0;
+        const double ms = Ours(d, entries, searchMs, false);
+        std::printf("held connection, reads not announced: %.0f ms (names %.0f ms)\n", ms, searchMs);
+    }
+
     std::vector<double> ours, peer;
     for (int round = 0; round < kRounds; ++round) {
         int entries = 0;
-        ours.push_back(Ours(d, entries));
+        double searchMs = 0;
+        ours.push_back(Ours(d, entries, searchMs));
         bool ok = false;
         peer.push_back(Peer(d, ok));
-        std::printf("round %d: ours %.0f ms (%d entries), ldapsearch %.0f ms%s\n", round + 1,
-                    ours.back(), entries, peer.back(), ok ? "" : " (failed)");
+        std::printf("round %d: ours %.0f ms (names %.0f ms, %d entries read), ldapsearch %.0f ms%s\n",
+                    round + 1, ours.back(), searchMs, entries, peer.back(), ok ? "" : " (failed)");
         if (!ok || entries != names.size())
             return 1;
     }

@@ -137,13 +137,17 @@ void TFichePrincipale::Archiverlesjournaux1Click()
         connect(&archiver, &LogArchive::LogArchiver::progress, this, [panel, statusText](int done, int total) {
             panel->setText(QStringLiteral("%1 (%2/%3)").arg(statusText).arg(done).arg(total));
         });
+        bool ended = false;
         connect(&archiver, &LogArchive::LogArchiver::finished, &wait,
-                [&wait, &result](const LogArchive::ArchiveResult& outcome) {
+                [&wait, &result, &ended](const LogArchive::ArchiveResult& outcome) {
                     result = outcome;
+                    ended = true;
                     wait.quit();
                 });
         archiver.start(now);
-        wait.exec();
+        // A run that ends at once (no folder) may have said so already.
+        if (!ended)
+            wait.exec();
     }
     Archiverlesjournaux1->setEnabled(true);
     archiving_ = false;

@@ -135,12 +135,12 @@ public:
         return hresult::kOk;
     }
 
-    // Reads of objects the caller announced, sent ahead so that the server
-    // works on the next ones while the caller handles this one. Each read is
-    // used once; what is not used is abandoned with the plan.
+    // Reads of objects the caller announced: they are read a batch at a time,
+    // one search for a window of entries, and each object obtained takes its
+    // entry's answer once. Objects the batch did not answer are read alone.
     void ExpectReads(std::vector<std::string> dns, std::vector<std::string> attributes)
     {
-        ForgetReads();
+        plan_ = Plan {};
         plan_.attributes = std::move(attributes);
         for (std::string& dn : dns) {
             plan_.index.emplace(Lower(dn), plan_.dns.size());
@@ -148,54 +148,24 @@ public:
         }
     }
 
-    void ForgetReads()
-    {
-        if (session_)
-            for (const auto& [dn, id] : plan_.sent)
-                ldap_abandon_ext(session_->ld, id, nullptr, nullptr);
-        plan_ = Plan {};
-    }
+    void ForgetReads() { plan_ = Plan {}; }
 
     // The announced read of dn, if it is one: its properties and the names
     // that were asked for. Called with the mutex held and the session made.
-    bool TakeRead(const std::string& dn, Properties& properties,
-                  std::vector<std::string>& loaded, ResultCode& hr)
+    bool TakeRead(const std::string& dn, Properties& properties, std::vector<std::string>& loaded)
     {
         const auto at = plan_.index.find(Lower(dn));
         if (at == plan_.index.end() || !session_)
             return false;
         const std::size_t position = at->second;
-        const std::size_t until = std::min(plan_.dns.size(), position + kReadAhead);
-        for (std::size_t i = std::max(plan_.nextToSend, position); i < until; ++i)
-            Send(i);
-        plan_.nextToSend = std::max(plan_.nextToSend, until);
-        auto sent = plan_.sent.find(position);
-        if (sent == plan_.sent.end())
-            return false; // read and used already: read it again
-        const int id = sent->second;
-        plan_.sent.erase(sent);
-
-        LDAPMessage* answer = nullptr;
-        const int got = ldap_result(session_->ld, id, LDAP_MSG_ALL, nullptr, &answer);
-        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
-        if (got <= 0 || !answer) {
-            hr = Failure(ldap::kServerDown);
-            return true;
-        }
-        int rc = LDAP_SUCCESS;
-        char* diagnostic = nullptr;
-        ldap_parse_result(session_->ld, answer, &rc, nullptr, &diagnostic, nullptr, nullptr, 0);
-        const std::string text = diagnostic ? diagnostic : "";
-        ldap_memfree(diagnostic);
-        LDAPMessage* entry = ldap_first_entry(session_->ld, answer);
-        if (rc != LDAP_SUCCESS || !entry) {
-            hr = rc != LDAP_SUCCESS ? HResultOf(ldapcore::MapCode(rc), text)
-                                    : HResultFromWin32(win32::kDsNoSuchObject);
-            return true;
-        }
-        ReadEntry(session_->ld, entry, properties);
+        if (position >= plan_.fetchedUntil)
+            FetchBatch(position);
+        const auto answer = plan_.answers.find(position);
+        if (answer == plan_.answers.end())
+            return false;
+        properties = std::move(answer->second);
+        plan_.answers.erase(answer);
         loaded = plan_.attributes;
-        hr = hresult::kOk;
         return true;
     }
 
@@ -221,29 +191,70 @@ public:
     std::mutex& Mutex() { return mutex_; }
 
 private:
-    static constexpr std::size_t kReadAhead = 100;
+    static constexpr std::size_t kBatch = 100;
 
     struct Plan {
         std::vector<std::string> dns;
         std::vector<std::string> attributes;
-        std::map<std::string, std::size_t> index;
-        std::map<std::size_t, int> sent; // position -> message id
-        std::size_t nextToSend = 0;
+        std::map<std::string, std::size_t> index; // lower-case DN -> position
+        std::size_t fetchedUntil = 0;
+        std::map<std::size_t, Properties> answers;
     };
 
-    void Send(std::size_t position)
+    // The deepest container that holds every name of the batch, or empty.
+    static std::string CommonContainer(const std::vector<std::string>& dns, std::size_t from,
+                                       std::size_t until)
     {
-        if (plan_.sent.count(position))
+        std::string suffix = Lower(dns[from]);
+        for (std::size_t i = from + 1; i < until && !suffix.empty(); ++i) {
+            const std::string other = Lower(dns[i]);
+            std::size_t n = 0;
+            while (n < suffix.size() && n < other.size()
+                   && suffix[suffix.size() - 1 - n] == other[other.size() - 1 - n])
+                ++n;
+            suffix = suffix.substr(suffix.size() - n);
+        }
+        // The container starts after the first separating comma (not an escaped
+        // one) at or just before where the common part begins.
+        const std::string& first = dns[from];
+        const std::size_t start = first.size() - suffix.size();
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            if (first[i] == '\\') {
+                ++i;
+                continue;
+            }
+            if (first[i] == ',' && i + 1 >= start)
+                return first.substr(i + 1);
+        }
+        return {};
+    }
+
+    void FetchBatch(std::size_t position)
+    {
+        const std::size_t until = std::min(plan_.dns.size(), position + kBatch);
+        plan_.fetchedUntil = until;
+        const std::string base = CommonContainer(plan_.dns, position, until);
+        if (base.empty())
             return;
-        std::vector<char*> names;
-        for (std::string& a : plan_.attributes)
-            names.push_back(a.data());
-        names.push_back(nullptr);
-        int id = 0;
-        if (ldap_search_ext(session_->ld, plan_.dns[position].c_str(), LDAP_SCOPE_BASE,
-                            "(objectClass=*)", names.data(), 0, nullptr, nullptr, nullptr, 0, &id)
-            == LDAP_SUCCESS)
-            plan_.sent.emplace(position, id);
+        std::string filter = "(|";
+        for (std::size_t i = position; i < until; ++i)
+            filter += "(distinguishedName=" + ldapcore::EscapeFilterValue(plan_.dns[i]) + ")";
+        filter += ")";
+        LDAPMessage* answer = nullptr;
+        const ResultCode rc = ldapcore::Search(session_, base, kLdapScopeSubtree, filter,
+                                               plan_.attributes, false, &answer);
+        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
+        if (rc != ldap::kSuccess)
+            return; // each object is then read alone and reports its own failure
+        for (LDAPMessage* entry = ldap_first_entry(session_->ld, answer); entry;
+             entry = ldap_next_entry(session_->ld, entry)) {
+            char* dn = ldap_get_dn(session_->ld, entry);
+            const auto at = plan_.index.find(Lower(dn ? dn : ""));
+            ldap_memfree(dn);
+            if (at == plan_.index.end() || at->second < position || at->second >= until)
+                continue;
+            ReadEntry(session_->ld, entry, plan_.answers[at->second]);
+        }
     }
 
     const std::string host_;
@@ -376,7 +387,7 @@ public:
         if ((hr = connection_->Ensure()) != hresult::kOk)
             return true;
         std::vector<std::string> loaded;
-        if (!connection_->TakeRead(dn_, cache_, loaded, hr))
+        if (!connection_->TakeRead(dn_, cache_, loaded))
             return false;
         complete_ = false;
         for (const std::string& name : loaded)

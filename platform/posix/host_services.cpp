@@ -60,7 +60,11 @@ std::string LoginName()
 {
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
         return pw->pw_name;
-    return {};
+    // Containers often run under a number without an account entry.
+    for (const char* variable : {"USER", "LOGNAME"})
+        if (const char* value = std::getenv(variable); value && *value)
+            return value;
+    return std::to_string(geteuid());
 }
 
 } // namespace

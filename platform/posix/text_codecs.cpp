@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace platform::codecs {
@@ -37,13 +38,35 @@ std::size_t Utf8SequenceLength(unsigned char lead)
     return 1;
 }
 
+// One descriptor per direction and thread, opened once: names are converted
+// one by one, thousands at a time.
+iconv_t Converter(const char* to, const char* from)
+{
+    struct Descriptors {
+        std::map<std::pair<std::string, std::string>, iconv_t> open;
+        ~Descriptors()
+        {
+            for (auto& [names, cd] : open)
+                if (cd != reinterpret_cast<iconv_t>(-1))
+                    iconv_close(cd);
+        }
+    };
+    thread_local Descriptors descriptors;
+    const auto key = std::make_pair(std::string(to), std::string(from));
+    auto it = descriptors.open.find(key);
+    if (it == descriptors.open.end())
+        it = descriptors.open.emplace(key, iconv_open(to, from)).first;
+    return it->second;
+}
+
 // iconv from one encoding to another; an input character the target lacks
 // (or an invalid one) becomes '?'.
 std::string Convert(const char* to, const char* from, std::string_view in, bool inputIsUtf8)
 {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = Converter(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return std::string(in);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
     std::string out;
     std::vector<char> buffer(in.size() * 4 + 16);
     char* src = const_cast<char*>(in.data());
@@ -65,7 +88,6 @@ std::string Convert(const char* to, const char* from, std::string_view in, bool 
         srcLeft -= skip;
         out += '?';
     }
-    iconv_close(cd);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LogArchive {
@@ -15,10 +16,29 @@ namespace {
 
 std::string Encoded(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
-bool Exists(const std::string& path)
+// A name that lstat finds is taken (a dangling link too). Any other answer is left to
+// the rename, which never replaces and says what went wrong.
+bool Taken(const std::string& path)
 {
-    return ::access(path.c_str(), F_OK) == 0 || errno != ENOENT;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
+
+// The permissions an ordinary new file gets: mkstemp's 0600 would hide the archive
+// from the other administrators. The process umask is read without changing it.
+mode_t NewFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                mask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    }
+    return 0666 & ~mask;
+}
+
+constexpr int kMostAttempts = 100000;
 
 // rename() would replace a file of the same name; this never does.
 int RenameNoReplace(const std::string& from, const std::string& to)
@@ -44,11 +64,12 @@ QString NumberedArchiveName(const QString& baseName, int attempt)
 
 QString FirstFreeArchiveName(const QString& folder, const QString& baseName)
 {
-    for (int attempt = 1;; ++attempt) {
+    for (int attempt = 1; attempt < kMostAttempts; ++attempt) {
         const QString name = NumberedArchiveName(baseName, attempt);
-        if (!Exists(Encoded(folder + name)))
+        if (!Taken(Encoded(folder + name)))
             return name;
     }
+    return NumberedArchiveName(baseName, kMostAttempts);
 }
 
 ArchiveFile::~ArchiveFile() { discard(); }
@@ -64,15 +85,17 @@ int ArchiveFile::create(const QString& folder, const QString& baseName)
     if (fd_ < 0)
         return errno;
     temporary_ = name.data();
+    if (::fchmod(fd_, NewFileMode()) != 0)
+        return errno;
     return 0;
 }
 
 int ArchiveFile::publish(const QString& baseName, const std::function<int(const QString&)>& prepare)
 {
-    for (int attempt = 1; attempt < 1000000; ++attempt) {
+    for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
         const QString name = NumberedArchiveName(baseName, attempt);
         const std::string target = folder_ + Encoded(name);
-        if (Exists(target))
+        if (Taken(target))
             continue;
         if (const int err = prepare(name))
             return err;

@@ -183,11 +183,15 @@ bool readLogFile(const QString& path, DecodedLog* out)
     if (QFileInfo(path).isDir()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    // The size is only a hint: the file may grow or shrink while it is read.
-    StreamDecoder decoder(std::max<qint64>(file.size(), 0));
+    // The log is what the file holds when it is opened: a file that a writer keeps extending
+    // is read up to that size, one that shrinks meanwhile up to its new end.
+    const qint64 size = file.isSequential() ? -1 : file.size();
+    StreamDecoder decoder(std::max<qint64>(size, 0));
     QByteArray chunk(ChunkBytes, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
+    for (qint64 left = size; left != 0;) {
+        const qint64 want = left < 0 ? chunk.size() : std::min<qint64>(left, chunk.size());
+        const qint64 got = file.read(chunk.data(), want);
+        if (left > 0 && got > 0) left -= got;
         if (got < 0) return false;
         if (got == 0) break;
         decoder.feed(QByteArrayView(chunk.constData(), got));

@@ -41,9 +41,10 @@ qsizetype runEnd(QStringView line, qsizetype pos)
 
 struct PieceSink {
     QList<LogPiece>* out;
+    qsizetype keepFrom = 0;
     void add(qsizetype offset, qsizetype length, quint8 style)
     {
-        if (length <= 0) return;
+        if (length <= 0 || offset + length <= keepFrom) return;
         if (!out->isEmpty()) {
             LogPiece& last = out->last();
             if (last.style == style && last.offset + last.length == offset) {
@@ -52,6 +53,27 @@ struct PieceSink {
             }
         }
         out->append({offset, length, style});
+    }
+};
+
+// Hands merged pieces on one at a time: a long line never becomes a long list.
+struct CallbackSink {
+    const std::function<void(const LogPiece&)>& onPiece;
+    LogPiece pending;
+    void add(qsizetype offset, qsizetype length, quint8 style)
+    {
+        if (length <= 0) return;
+        if (pending.length > 0 && pending.style == style && pending.offset + pending.length == offset) {
+            pending.length += length;
+            return;
+        }
+        flush();
+        pending = {offset, length, style};
+    }
+    void flush()
+    {
+        if (pending.length > 0) onPiece(pending);
+        pending.length = 0;
     }
 };
 
@@ -84,6 +106,9 @@ LogScanner::LogScanner(const TAdvVeskLogMemoStyler& styler) : styler_(styler)
     // The state-only pass skips keyword and number matching; that is exact as long as neither
     // can swallow a character that opens a comment or quoted text.
     fastStatePass_ = true;
+    for (const QString* delimiter : {&styler_.MultiCommentLeft, &styler_.MultiCommentRight, &styler_.LineComment})
+        for (QChar c : *delimiter)
+            if (isSeparator(c)) fastStatePass_ = false;
     const QString numberLike = styler_.NumberChars + QStringLiteral("eE");
     for (QChar t : triggers) {
         if (numberLike.contains(t, Qt::CaseInsensitive)) fastStatePass_ = false;
@@ -261,10 +286,19 @@ ScanState LogScanner::scan(QStringView line, ScanState st, Sink& sink, qsizetype
 }
 
 ScanState LogScanner::scanLine(QStringView line, ScanState start, QList<LogPiece>* pieces,
-                               qsizetype stopAfter) const
+                               qsizetype stopAfter, qsizetype keepFrom) const
 {
-    PieceSink sink{pieces};
+    PieceSink sink{pieces, keepFrom};
     return scan(line, start, sink, stopAfter);
+}
+
+ScanState LogScanner::scanLine(QStringView line, ScanState start,
+                               const std::function<void(const LogPiece&)>& onPiece) const
+{
+    CallbackSink sink{onPiece, {}};
+    const ScanState end = scan(line, start, sink, -1);
+    sink.flush();
+    return end;
 }
 
 ScanState LogScanner::endState(QStringView line, ScanState st) const
@@ -273,8 +307,9 @@ ScanState LogScanner::endState(QStringView line, ScanState st) const
         NullSink sink;
         return scan(line, st, sink, -1);
     }
-    // Runs once over every line of a log at load time, so it works on raw code units and only
-    // looks at what can open or close a comment or quoted text.
+    // Runs over every line of a log at load time. Instead of walking run by run it jumps from
+    // one character that can change the state to the next, and looks back for the start of the
+    // run only there, to tell URL runs (which never change the state) apart.
     const char16_t* d = line.utf16();
     const qsizetype n = line.size();
     const QString& left = styler_.MultiCommentLeft;
@@ -283,50 +318,79 @@ ScanState LogScanner::endState(QStringView line, ScanState st) const
     const char16_t leftFirst = left.isEmpty() ? 0 : left[0].unicode();
     const char16_t rightFirst = right.isEmpty() ? 0 : right[0].unicode();
     const char16_t commentFirst = lineComment.isEmpty() ? 0 : lineComment[0].unicode();
-    auto startsAt = [&](qsizetype p, qsizetype end, const QString& what) {
-        return what.size() <= end - p && QStringView(d + p, what.size()) == what;
+    auto sep = [](char16_t c) { return c == u' ' || c == u'"' || c == u'\'' || c == u','; };
+    auto startsAt = [&](qsizetype p, const QString& what) {
+        return what.size() <= n - p && QStringView(d + p, what.size()) == what;
     };
-    qsizetype pos = 0;
-    while (pos < n) {
-        const bool sep = isSeparator(QChar(d[pos]));
-        qsizetype end = pos + 1;
-        while (end < n && isSeparator(QChar(d[end])) == sep) ++end;
-        if (!sep && isUrlRun(QStringView(d + pos, end - pos))) {
-            pos = end;
+    // Start of the run holding the non-separator at q; every character is looked at once.
+    qsizetype knownPos = 0, knownStart = 0;
+    auto runStart = [&](qsizetype q) {
+        qsizetype s = q;
+        while (s > knownPos && !sep(d[s - 1])) --s;
+        const qsizetype start = s == knownPos && q >= knownPos && !sep(d[knownPos]) ? knownStart : s;
+        knownPos = q;
+        knownStart = start;
+        return start;
+    };
+    auto runEndFrom = [&](qsizetype q) {
+        while (q < n && !sep(d[q])) ++q;
+        return q;
+    };
+    auto inUrlRun = [&](qsizetype q, qsizetype* end) {
+        const qsizetype rs = runStart(q);
+        qsizetype probe = rs;
+        while (probe < n && probe - rs < 8 && !sep(d[probe])) ++probe;
+        if (!isUrlRun(QStringView(d + rs, probe - rs))) return false;
+        *end = runEndFrom(q);
+        return true;
+    };
+
+    qsizetype p = 0;
+    while (p < n) {
+        if (st.inBlockComment) {
+            if (!rightFirst) return st;
+            const qsizetype q = QStringView(d + p, n - p).indexOf(QChar(rightFirst));
+            if (q < 0) return st;
+            const qsizetype at = p + q;
+            qsizetype urlEnd;
+            if (!sep(d[at]) && inUrlRun(at, &urlEnd)) { p = urlEnd; continue; }
+            if (!startsAt(at, right)) { p = at + 1; continue; }
+            p = at + right.size();
+            st.inBlockComment = false;
             continue;
         }
-        for (qsizetype p = pos; p < end;) {
-            if (st.inBlockComment) {
-                while (p < end && !(d[p] == rightFirst && startsAt(p, end, right))) ++p;
-                if (p == end || right.isEmpty()) break;
-                p += right.size();
-                st.inBlockComment = false;
-                continue;
-            }
-            if (st.bracketGroup >= 0) {
-                const char16_t close = groups_[size_t(st.bracketGroup)].bracketEnd.unicode();
-                while (p < end && d[p] != close) ++p;
-                if (p == end) break;
-                ++p;
-                st.bracketGroup = -1;
-                continue;
-            }
-            const char16_t c = d[p];
-            if (c == leftFirst && leftFirst && startsAt(p, end, left)) {
-                p += left.size();
-                st.inBlockComment = true;
-                continue;
-            }
-            // Nothing after a line comment changes the state: URL runs never do.
-            if (c == commentFirst && commentFirst && startsAt(p, end, lineComment)) return st;
-            for (qsizetype gi : bracketGroups_)
-                if (c == groups_[size_t(gi)].bracketStart.unicode()) {
-                    st.bracketGroup = qint8(gi);
-                    break;
-                }
-            ++p;
+        if (st.bracketGroup >= 0) {
+            const QChar close = groups_[size_t(st.bracketGroup)].bracketEnd;
+            const qsizetype q = QStringView(d + p, n - p).indexOf(close);
+            if (q < 0) return st;
+            const qsizetype at = p + q;
+            qsizetype urlEnd;
+            if (!sep(d[at]) && inUrlRun(at, &urlEnd)) { p = urlEnd; continue; }
+            p = at + 1;
+            st.bracketGroup = -1;
+            continue;
         }
-        pos = end;
+        qsizetype at = p;
+        int opens = -1;
+        for (; at < n; ++at) {
+            const char16_t c = d[at];
+            if (c == leftFirst || c == commentFirst) break;
+            for (qsizetype gi : bracketGroups_)
+                if (c == groups_[size_t(gi)].bracketStart.unicode()) { opens = int(gi); break; }
+            if (opens >= 0) break;
+        }
+        if (at == n) return st;
+        qsizetype urlEnd;
+        if (!sep(d[at]) && inUrlRun(at, &urlEnd)) { p = urlEnd; continue; }
+        if (opens < 0 && leftFirst && d[at] == leftFirst && startsAt(at, left)) {
+            p = at + left.size();
+            st.inBlockComment = true;
+            continue;
+        }
+        // Nothing after a line comment changes the state: URL runs never do.
+        if (opens < 0 && commentFirst && d[at] == commentFirst && startsAt(at, lineComment)) return st;
+        if (opens >= 0) st.bracketGroup = qint8(opens);
+        p = at + 1;
     }
     return st;
 }

@@ -49,6 +49,24 @@ QFont courier(int points)
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+bool isWordStart(QStringView l, qsizetype col)
+{
+    return col < l.size() && isWordChar(l[col]) && (col == 0 || !isWordChar(l[col - 1]));
+}
+
+// Ctrl+Left and Ctrl+Right stop at word starts, and at the line's ends.
+qsizetype wordStartBefore(QStringView l, qsizetype col)
+{
+    while (col > 0 && !isWordStart(l, col)) --col;
+    return col;
+}
+
+qsizetype wordStartAfter(QStringView l, qsizetype col)
+{
+    while (col < l.size() && !isWordStart(l, col)) ++col;
+    return col;
+}
+
 QUrl urlFromRun(const QString& run)
 {
     if (run.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
@@ -190,7 +208,6 @@ bool LogViewer::event(QEvent* e)
             return true;
         }
     }
-    if (e->type() == QEvent::Scroll || e->type() == QEvent::LayoutRequest) gutter_->update();
     return QAbstractScrollArea::event(e);
 }
 
@@ -234,7 +251,7 @@ void LogViewer::paintEvent(QPaintEvent* e)
         if (y > e->rect().bottom() || y + lineHeight_ < e->rect().top()) continue;
         const QStringView text = doc_.line(li);
         pieces.clear();
-        scanner_.scanLine(text, doc_.stateAtStart(li), &pieces, lastCol);
+        scanner_.scanLine(text, doc_.stateAtStart(li), &pieces, lastCol, firstCol);
         qsizetype selFrom = -1, selTo = -1;
         if (selA != selB && li >= selA.line && li <= selB.line) {
             selFrom = li == selA.line ? selA.column : 0;
@@ -414,8 +431,7 @@ void LogViewer::keyPressEvent(QKeyEvent* e)
         if (!shift && hasSelection()) pos = std::min(anchor_, caret_);
         else if (pos.column > 0) {
             --pos.column;
-            if (ctrl) while (pos.column > 0 && !(isWordChar(doc_.line(pos.line)[pos.column - 1]) == false
-                                                 && isWordChar(doc_.line(pos.line)[pos.column]))) --pos.column;
+            if (ctrl) pos.column = wordStartBefore(doc_.line(pos.line), pos.column);
         } else if (pos.line.value > 0) {
             --pos.line.value;
             pos.column = lineLen(pos.line.value);
@@ -425,10 +441,7 @@ void LogViewer::keyPressEvent(QKeyEvent* e)
         if (!shift && hasSelection()) pos = std::max(anchor_, caret_);
         else if (pos.column < lineLen(pos.line.value)) {
             ++pos.column;
-            if (ctrl) {
-                const QStringView l = doc_.line(pos.line);
-                while (pos.column < l.size() && !(!isWordChar(l[pos.column - 1]) && isWordChar(l[pos.column]))) ++pos.column;
-            }
+            if (ctrl) pos.column = wordStartAfter(doc_.line(pos.line), pos.column);
         } else if (pos.line.value + 1 < lines) {
             ++pos.line.value;
             pos.column = 0;
@@ -515,7 +528,7 @@ QUrl LogViewer::urlAt(TextPosition pos) const
     const QStringView text = doc_.line(pos.line);
     if (pos.column >= text.size()) return {};
     QList<LogPiece> pieces;
-    scanner_.scanLine(text, doc_.stateAtStart(pos.line), &pieces, pos.column);
+    scanner_.scanLine(text, doc_.stateAtStart(pos.line), &pieces, pos.column, pos.column);
     for (const LogPiece& piece : pieces)
         if (pos.column >= piece.offset && pos.column < piece.offset + piece.length)
             return piece.style == LogStyle::Url ? urlFromRun(text.sliced(piece.offset, piece.length).toString())

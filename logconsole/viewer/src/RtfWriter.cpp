@@ -32,16 +32,17 @@ public:
                     + "\\blue" + QByteArray::number(c.blue()) + ';';
         out_ += "}\n\\viewkind4\\pard\\plain\\f0\\fs16\\cf" + QByteArray::number(colourIndex(ViewerLook::Text))
                 + '\n';
-        QList<LogPiece> pieces;
-        for (qsizetype i = 0; i < doc.lineCount(); ++i) {
+        bool ok = true;
+        for (qsizetype i = 0; i < doc.lineCount() && ok; ++i) {
             const LineIndex li(i);
             const QStringView text = doc.line(li);
-            pieces.clear();
-            scanner_.scanLine(text, doc.stateAtStart(li), &pieces);
-            for (const LogPiece& p : pieces) writePiece(text.sliced(p.offset, p.length), p.style);
+            scanner_.scanLine(text, doc.stateAtStart(li), [&](const LogPiece& p) {
+                writePiece(text.sliced(p.offset, p.length), p.style);
+                if (out_.size() > (1 << 20)) ok = ok && flush();
+            });
             out_ += "\\par\n";
-            if (out_.size() > (1 << 20) && !flush()) return false;
         }
+        if (!ok) return false;
         out_ += "}\n";
         return flush();
     }

@@ -4,6 +4,7 @@
 // points by name, and a lazy binder that caches what it found.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include <stdexcept>
 #include <string>

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Utils;
 
 namespace {
@@ -89,6 +94,38 @@ TEST(ReadDirectoryAttributes, HeldConnectionServesAWalk)
     }
 }
 
+TEST(ReadDirectoryAttributes, AnnouncedWalkReadsWhatSingleReadsRead)
+{
+    const QStringList cns {"Jean Dupont", "Martin\\, Anne", QString::fromUtf8("Émile Zoé"), "Nobody Here",
+                           "Nina Notitle"};
+    QStringList dns;
+    for (const QString& cn : cns)
+        dns << test_domain::StaffDn(cn);
+    const QString announced = "sn;title;otherTelephone";
+    QStringList expected, expectedCodes;
+    for (const QString& dn : dns)
+        for (const QString& names : {announced, QString("sn;mail")}) {
+            QString values;
+            expectedCodes << FormatResultCode(ReadDirectoryAttributes(test_domain::Path(dn), names, values));
+            expected << values;
+        }
+    DirectoryConnectionHold hold(test_domain::PdcName());
+    // Announced in another order than read, with an entry that is never read.
+    hold.ExpectReads(QStringList {dns[4], dns[0], dns[1], dns[2], dns[3], test_domain::StaffDn("Paul Doe")},
+                     announced);
+    QStringList got, codes;
+    for (const QString& dn : dns)
+        for (const QString& names : {announced, QString("sn;mail")}) {
+            QString values;
+            codes << FormatResultCode(ReadDirectoryAttributes(test_domain::Path(dn), names, values));
+            got << values;
+        }
+    EXPECT_EQ(codes, expectedCodes);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(expectedCodes[6], "0x80072030"); // Nobody Here
+    EXPECT_EQ(expected[0], "Dupont;Technicien;");
+}
+
 TEST(SetUserPassword, WithoutMustChangePwdLastSetIsNotZero)
 {
     const QString password = test_domain::UserPassword();
@@ -153,4 +190,36 @@ TEST(SetUserPassword, NeverSentWithoutConfidentiality)
     EXPECT_EQ(user->SetInfo(), 0u);
     user->Release();
     EXPECT_EQ(PwdLastSet("Pw Test3"), "0");
+}
+
+// A user without reset rights, with a ticket of their own.
+TEST(SetUserPassword, WithoutRightsAccessIsDenied)
+{
+    const QString password = test_domain::UserPassword();
+    ASSERT_FALSE(password.isEmpty());
+    char cacheFile[] = "/tmp/vesk-user-ccache-XXXXXX";
+    const int fd = mkstemp(cacheFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string cache = std::string("FILE:") + cacheFile;
+    const std::string kinit = "KRB5CCNAME=" + cache + " kinit jdupont >/dev/null";
+    FILE* pipe = popen(kinit.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    std::fputs((password + "\n").toUtf8().constData(), pipe);
+    ASSERT_EQ(pclose(pipe), 0);
+
+    const char* adminCache = std::getenv("KRB5CCNAME");
+    const std::string saved = adminCache ? adminCache : "";
+    setenv("KRB5CCNAME", cache.c_str(), 1);
+    const ResultCode rc =
+        SetUserPassword(test_domain::Path(test_domain::StaffDn("Pw Test1")), password + "#7", false);
+    QString values;
+    const ResultCode readRc =
+        ReadDirectoryAttributes(test_domain::Path(test_domain::StaffDn("Pw Test1")), "sn", values);
+    saved.empty() ? unsetenv("KRB5CCNAME") : setenv("KRB5CCNAME", saved.c_str(), 1);
+    unlink(cacheFile);
+
+    EXPECT_EQ(rc, 0x80070005u) << FormatResultCode(rc).toStdString();
+    EXPECT_EQ(readRc, 0u); // reading stays allowed
+    EXPECT_EQ(values, "Test1");
 }

@@ -4,12 +4,15 @@
 #include "archive_fixture.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using LogArchive::Outcome;
 
@@ -66,6 +69,12 @@ TEST_F(ArchiveTest, UsersThenComputersUnderOemNamesAtLevelOne)
     EXPECT_TRUE(result.leftOut.isEmpty());
     EXPECT_EQ(filesIn(backup()), QStringList { "030215_0907.ZIP" });
     ASSERT_TRUE(unzipTestPasses(result.archivePath));
+    // An ordinary file for the other administrators, not a private temporary one.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(result.archivePath).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
     const QJsonObject zip = inspect(result.archivePath);
     EXPECT_EQ(entryNames(zip),

@@ -114,7 +114,20 @@ TEST(Scanner, StopAfterKeepsTheVisiblePrefixExact)
         for (const LogPiece& p : part) prefix.append(size_t(p.length), letter(p.style));
         ASSERT_GT(prefix.size(), size_t(stop));
         EXPECT_EQ(prefix, whole.substr(0, prefix.size())) << "stop " << stop;
+
+        // Only the window [keepFrom, stop] is asked for: pieces left of it are dropped.
+        QList<LogPiece> window;
+        scanner.scanLine(line, {}, &window, stop, stop / 2);
+        ASSERT_FALSE(window.isEmpty());
+        ASSERT_LE(window.first().offset, stop / 2);
+        ASSERT_GT(window.first().offset + window.first().length, stop / 2);
+        std::string shown;
+        for (const LogPiece& p : window) shown.append(size_t(p.length), letter(p.style));
+        EXPECT_EQ(shown, whole.substr(size_t(window.first().offset), shown.size())) << "window " << stop;
     }
+    std::string streamed;
+    scanner.scanLine(line, {}, [&](const LogPiece& p) { streamed.append(size_t(p.length), letter(p.style)); });
+    EXPECT_EQ(streamed, whole);
 }
 
 TEST(Styler, CarriesTheRuleSet)

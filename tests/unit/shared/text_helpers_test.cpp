@@ -1,5 +1,7 @@
 #include "shared/Utils.h"
 
+#include "platform/result_codes.h"
+
 #include <gtest/gtest.h>
 
 using namespace Utils;
@@ -111,4 +113,29 @@ TEST(AnsiCodePage, Windows1252BothWays)
     EXPECT_EQ(ToAnsi(QString::fromUtf8("Łódź 😀")), QByteArray("?\xF3" "d? ?"));
     EXPECT_EQ(ToOem(QString::fromUtf8("Łé€")), QByteArray("?\x82?"));
     EXPECT_EQ(FromAnsi(QByteArray("\x8A\x9F\x81")), QString::fromUtf8("ŠŸ\u0081"));
+}
+
+TEST(SystemErrorText, EveryCodeOurLayerReturnsHasAText)
+{
+    namespace w = platform::win32;
+    namespace h = platform::hresult;
+    const ResultCode windows[] = {w::kAccessDenied, w::kNotEnoughMemory, w::kInvalidParameter,
+                                  w::kBufferOverflow, w::kInsufficientBuffer, w::kMoreData,
+                                  w::kInvalidFlags, w::kInvalidOwner, w::kPasswordRestriction,
+                                  w::kLogonFailure, w::kNoneMapped, w::kNoSuchDomain,
+                                  w::kRpcServerUnavailable, w::kDcNotFound};
+    for (ResultCode code : windows)
+        EXPECT_FALSE(SystemErrorText(code).isEmpty()) << code;
+    // Every LDAP code, and the HRESULT of every Windows error an LDAP code stands for.
+    for (ResultCode ldap = 1; ldap <= 0x61; ++ldap) {
+        const ResultCode win32 = platform::LdapCodeToWin32(ldap);
+        EXPECT_FALSE(SystemErrorText(platform::HResultFromWin32(win32)).isEmpty()) << ldap;
+    }
+    for (ResultCode ldap = 0x51; ldap <= 0x61; ++ldap)
+        EXPECT_FALSE(SystemErrorText(ldap).isEmpty()) << ldap;
+    for (ResultCode code : {h::kNotImplemented, h::kNoInterface, h::kPointer, h::kFail, h::kOutOfMemory,
+                            h::kInvalidArg, h::kAdsBadPathname, h::kAdsPropertyNotFound,
+                            h::kAdsBadParameter, 0x8007202Du, 0x80072030u, 0x8007203Au, 0x80070005u,
+                            0x8007052Du})
+        EXPECT_FALSE(SystemErrorText(code).isEmpty()) << std::hex << code;
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QStringView>
+#include <functional>
 #include <vector>
 
 // Style of a piece: the four fixed styles, then one per styler group (LogStyle::FirstGroup + index).
@@ -47,10 +48,15 @@ public:
     explicit LogScanner(const TAdvVeskLogMemoStyler& styler = TAdvVeskLogMemoStyler());
 
     // Pieces cover the line from its start without gaps, adjacent pieces of one style merged.
-    // With stopAfter >= 0 scanning ends with the first token that reaches past that offset
-    // (the painter needs only the visible columns); the returned state is then meaningless.
+    // The painter needs only the visible columns: with stopAfter >= 0 scanning ends with the
+    // first token that reaches past that offset (the returned state is then meaningless), and
+    // pieces that end at or before keepFrom are left out.
     ScanState scanLine(QStringView line, ScanState start, QList<LogPiece>* pieces,
-                       qsizetype stopAfter = -1) const;
+                       qsizetype stopAfter = -1, qsizetype keepFrom = 0) const;
+
+    // The same pieces handed over one by one, for writers that go through whole lines.
+    ScanState scanLine(QStringView line, ScanState start,
+                       const std::function<void(const LogPiece&)>& onPiece) const;
 
     // State at the end of a line without building pieces; same answer as scanLine.
     ScanState endState(QStringView line, ScanState start) const;

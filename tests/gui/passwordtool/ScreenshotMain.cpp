@@ -1,0 +1,82 @@
+// passwordtool_screenshot OUTPUT.png [list|dialog|busy]: opens the password
+// tool on the domain it runs in, lists the users of OU=Staff and saves the
+// whole screen with, on top, the tip of one row (list), the password dialog
+// (dialog) or the busy window (busy). scripts/screenshot-password runs it
+// under Xvfb inside the test domain.
+
+#include "ModalPresenter.h"
+#include "ProgramWindows.h"
+#include "UserListModel.h"
+#include "Variables.h"
+
+#include "shared/Utils.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: passwordtool_screenshot OUTPUT.png [list|dialog|busy]\n");
+        return 2;
+    }
+    const QByteArray scene = argc == 3 ? QByteArray(argv[2]) : QByteArray("list");
+    Variables::FrenchMode =
+        Utils::IsFrenchLocale(Utils::LocaleText(Utils::kLocaleAbbreviatedLanguageName));
+    QApplication application(argc, argv);
+    const QString output = QString::fromLocal8Bit(argv[1]);
+
+    QTemporaryDir folder;
+    {
+        QFile config(folder.filePath(QStringLiteral("VeskPasswords.cfg")));
+        if (!config.open(QIODevice::WriteOnly))
+            return 1;
+        config.write("LDAPPath=OU=Staff,%LDAP_DOMAIN%\n");
+    }
+    WindowModalPresenter presenter;
+    ProgramWindows windows(presenter, folder.path());
+    TFichePrincipale& fiche = windows.FichePrincipale;
+    fiche.resize(560, 330);
+    fiche.show();
+
+    int status = 1;
+    QTimer::singleShot(300, [&] {
+        fiche.btnRechercher->click();
+        fiche.LVUtilisateursColumnClick(1);
+        const int row = fiche.Utilisateurs->rowCount() > 3 ? 3 : 0;
+        const QModelIndex index = fiche.Utilisateurs->index(row, 0);
+        fiche.LVUtilisateurs->setCurrentIndex(index);
+        const QPoint at = fiche.LVUtilisateurs->visualRect(index).center() + QPoint(40, 4);
+        if (scene == "dialog") {
+            windows.FicheMotDePasse.show(); // its show handler prepares it as SaisieMDP would
+            windows.FicheMotDePasse.EMotDePasse->setText(QStringLiteral("example"));
+        } else if (scene == "busy") {
+            windows.FicheEnCours.Montrer();
+            for (int tick = 0; tick < 3; ++tick)
+                windows.FicheEnCours.Timer1Timer();
+        } else {
+            QToolTip::showText(fiche.LVUtilisateurs->viewport()->mapToGlobal(at),
+                               fiche.LVUtilisateursInfoTip(fiche.Utilisateurs->Row(row)),
+                               fiche.LVUtilisateurs->viewport());
+        }
+        QTimer::singleShot(700, [&] {
+            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+            status = screen.save(output, "PNG") ? 0 : 1;
+            std::printf("passwordtool_screenshot: %d rows listed, saved %s\n",
+                        fiche.Utilisateurs->rowCount(), qPrintable(output));
+            QApplication::quit();
+        });
+    });
+    QApplication::exec();
+    return status;
+}

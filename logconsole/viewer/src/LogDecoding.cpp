@@ -5,7 +5,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 // Bytes are decoded a piece at a time so that the raw file and its UTF-16 text never sit in
@@ -47,65 +46,13 @@ QStringDecoder decoderFor(LogEncoding e)
     return QStringDecoder("windows-1252", flags);
 }
 
-// Turns decoded text into the line buffer: breaks out, tabs as four spaces, stop at NUL.
-class LineBuilder {
-public:
-    explicit LineBuilder(qsizetype expectedChars)
-    {
-        log_.text.reserve(expectedChars);
-        log_.starts.push_back(0);
-    }
-    bool ended() const { return ended_; }
-
-    void append(const QChar* data, qsizetype n)
-    {
-        qsizetype segment = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = data[i].unicode();
-            if (c > u'\r') {
-                afterCr_ = false;
-                continue;
-            }
-            if (c != u'\0' && c != u'\t' && c != u'\n' && c != u'\r') {
-                afterCr_ = false;
-                continue;
-            }
-            log_.text.append(data + segment, i - segment);
-            segment = i + 1;
-            if (c == u'\0') {
-                ended_ = true;
-                return;
-            }
-            if (c == u'\t') {
-                log_.text.append(QLatin1StringView("    "));
-                afterCr_ = false;
-            } else if (c == u'\n' && afterCr_) {
-                afterCr_ = false;  // second half of CR LF
-            } else {
-                log_.starts.push_back(log_.text.size());
-                afterCr_ = c == u'\r';
-            }
-        }
-        log_.text.append(data + segment, n - segment);
-    }
-
-    DecodedLog finish()
-    {
-        // A final line break adds no empty line; an empty text has no line at all.
-        if (log_.starts.back() == log_.text.size()) log_.starts.pop_back();
-        log_.starts.shrink_to_fit();
-        return std::move(log_);
-    }
-
-private:
-    DecodedLog log_;
-    bool afterCr_ = false;
-    bool ended_ = false;
-};
-
+// Decodes into the final buffer and finds the lines there: tabs become four spaces, the
+// text stops at a NUL, CR LF / CR / LF end lines.
 class StreamDecoder {
 public:
     explicit StreamDecoder(qsizetype expectedBytes) : expected_(expectedBytes) {}
+
+    bool ended() const { return ended_; }
 
     void feed(QByteArrayView bytes)
     {
@@ -120,22 +67,22 @@ public:
         head_.clear();
     }
 
-    bool ended() const { return builder_ && builder_->ended(); }
-
     DecodedLog finish()
     {
         if (!started_) {
             start();
             decodeChunk(QByteArrayView(head_));
         }
-        // Flush what the decoder holds back (a lone last byte of UTF-16, a cut UTF-8 sequence).
-        if (!builder_->ended()) {
-            if (decoder_.holdsBytes()) {
-                const QChar replacement = QChar::ReplacementCharacter;
-                builder_->append(&replacement, 1);
-            }
+        // Bytes of an unfinished character at the very end stand for one replacement character.
+        if (!ended_ && decoder_.holdsBytes()) {
+            reserve(1);
+            log_.text.data()[size_] = QChar::ReplacementCharacter;
+            findLines(size_, 1);
         }
-        return builder_->finish();
+        // A final line break adds no empty line; an empty text has no line at all.
+        if (lineStart_ < size_) log_.lines.push_back({lineStart_, size_ - lineStart_});
+        log_.text.truncate(size_);
+        return std::move(log_);
     }
 
 private:
@@ -143,30 +90,82 @@ private:
     {
         started_ = true;
         const Bom bom = detectBom(QByteArrayView(head_));
-        encoding_ = bom.encoding;
         decoder_ = decoderFor(bom.encoding);
         head_.remove(0, bom.length);
-        const qsizetype expected = encoding_ == LogEncoding::Utf16LE || encoding_ == LogEncoding::Utf16BE
-                                       ? expected_ / 2 + 1
-                                       : expected_;
-        builder_.emplace(expected);
+        const bool utf16 = bom.encoding == LogEncoding::Utf16LE || bom.encoding == LogEncoding::Utf16BE;
+        log_.text.resize(utf16 ? expected_ / 2 + 1 : expected_ + 1);
+        log_.lines.reserve(size_t(expected_ / 64));
+    }
+
+    // Room for `more` characters after what is written; a file that grew needs more.
+    void reserve(qsizetype more)
+    {
+        if (log_.text.size() - size_ >= more) return;
+        log_.text.resize(std::max(size_ + more, log_.text.size() + log_.text.size() / 2));
     }
 
     void decodeChunk(QByteArrayView bytes)
     {
-        if (builder_->ended() || bytes.isEmpty()) return;
-        buffer_.resize(decoder_.requiredSpace(bytes.size()));
-        QChar* end = decoder_.appendToBuffer(buffer_.data(), bytes);
-        builder_->append(buffer_.data(), end - buffer_.data());
+        if (ended_ || bytes.isEmpty()) return;
+        reserve(decoder_.requiredSpace(bytes.size()));
+        QChar* at = log_.text.data() + size_;
+        qsizetype n = decoder_.appendToBuffer(at, bytes) - at;
+        const qsizetype tabs = QStringView(at, n).count(u'\t');
+        if (tabs > 0) {
+            reserve(n + 3 * tabs);
+            at = log_.text.data() + size_;
+            // Widen in place from the back so that nothing is overwritten before it is moved.
+            qsizetype to = n + 3 * tabs;
+            for (qsizetype from = n; from-- > 0;) {
+                if (at[from] == u'\t') {
+                    for (int k = 0; k < 4; ++k) at[--to] = u' ';
+                } else {
+                    at[--to] = at[from];
+                }
+            }
+            n += 3 * tabs;
+        }
+        findLines(size_, n);
+    }
+
+    void findLines(qsizetype from, qsizetype n)
+    {
+        const char16_t* d = reinterpret_cast<const char16_t*>(log_.text.constData());
+        const qsizetype end = from + n;
+        qsizetype i = from;
+        if (afterCr_ && n > 0) {
+            // A CR LF cut by the piece boundary: its LF opens this piece.
+            afterCr_ = false;
+            if (d[i] == u'\n') lineStart_ = ++i;
+        }
+        for (; i < end; ++i) {
+            const char16_t c = d[i];
+            if (c > u'\r') continue;
+            if (c == u'\0') {
+                size_ = i;
+                ended_ = true;
+                return;
+            }
+            if (c != u'\n' && c != u'\r') continue;
+            log_.lines.push_back({lineStart_, i - lineStart_});
+            if (c == u'\r') {
+                if (i + 1 == end) afterCr_ = true;
+                else if (d[i + 1] == u'\n') ++i;
+            }
+            lineStart_ = i + 1;
+        }
+        size_ = end;
     }
 
     qsizetype expected_;
     bool started_ = false;
+    bool ended_ = false;
+    bool afterCr_ = false;
+    qsizetype size_ = 0;       // characters written to log_.text
+    qsizetype lineStart_ = 0;  // where the line being read began
     QByteArray head_;
-    LogEncoding encoding_ = LogEncoding::Ansi;
     Decoder decoder_;
-    std::optional<LineBuilder> builder_;
-    std::vector<QChar> buffer_;
+    DecodedLog log_;
 };
 }  // namespace
 

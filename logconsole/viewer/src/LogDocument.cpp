@@ -34,26 +34,18 @@ void LogDocument::setDecoded(DecodedLog log)
 {
     clear();
     base_ = std::move(log);
-    const qsizetype n = qsizetype(base_.starts.size());
-    lines_.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype start = base_.starts[size_t(i)];
-        const qsizetype end = i + 1 < n ? base_.starts[size_t(i + 1)] : base_.text.size();
-        lines_.push_back({quint64(start), 0, end - start});
-        longest_ = std::max(longest_, end - start);
-    }
-    // The offsets now live in lines_; drop the copy.
-    base_.starts = {};
-    states_.assign(size_t(n) + 1, UnknownState);
+    lines_ = std::move(base_.lines);
+    for (const LineSpan& l : lines_) longest_ = std::max(longest_, l.length);
+    states_.assign(lines_.size() + 1, UnknownState);
     states_[0] = ScanState().pack();
-    recomputeStates(LineIndex(0), LineIndex(n));
+    recomputeStates(LineIndex(0), LineIndex(lineCount()));
 }
 
 QStringView LogDocument::line(LineIndex i) const
 {
-    const LineRef& r = lines_[size_t(i.value)];
-    if (r.owned) return edited_[size_t(r.start)];
-    return QStringView(base_.text).sliced(qsizetype(r.start), r.length);
+    const LineSpan& l = lines_[size_t(i.value)];
+    if (owned(l)) return edited_[size_t(-1 - l.start)];
+    return QStringView(base_.text).sliced(l.start, l.length);
 }
 
 ScanState LogDocument::stateAtStart(LineIndex i) const
@@ -76,30 +68,29 @@ void LogDocument::recomputeStates(LineIndex from, LineIndex lastChanged)
 
 void LogDocument::replaceLine(LineIndex i, const QString& text)
 {
-    LineRef& r = lines_[size_t(i.value)];
-    if (r.owned) {
-        edited_[size_t(r.start)] = text;
+    LineSpan& l = lines_[size_t(i.value)];
+    if (owned(l)) {
+        edited_[size_t(-1 - l.start)] = text;
     } else {
-        r.start = quint64(edited_.size());
-        r.owned = 1;
+        l.start = -1 - qsizetype(edited_.size());
         edited_.push_back(text);
     }
-    r.length = text.size();
-    longest_ = std::max(longest_, r.length);
+    l.length = text.size();
+    longest_ = std::max(longest_, l.length);
     recomputeStates(i, i);
 }
 
 void LogDocument::insertLines(LineIndex at, const QStringList& texts)
 {
     if (texts.isEmpty()) return;
-    std::vector<LineRef> refs;
-    refs.reserve(size_t(texts.size()));
+    std::vector<LineSpan> added;
+    added.reserve(size_t(texts.size()));
     for (const QString& t : texts) {
-        refs.push_back({quint64(edited_.size()), 1, t.size()});
+        added.push_back({-1 - qsizetype(edited_.size()), t.size()});
         edited_.push_back(t);
         longest_ = std::max(longest_, t.size());
     }
-    lines_.insert(lines_.begin() + at.value, refs.begin(), refs.end());
+    lines_.insert(lines_.begin() + at.value, added.begin(), added.end());
     states_.insert(states_.begin() + at.value + 1, size_t(texts.size()), UnknownState);
     recomputeStates(at, LineIndex(at.value + texts.size() - 1));
 }

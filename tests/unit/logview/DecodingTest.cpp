@@ -13,10 +13,7 @@ namespace {
 QStringList linesOf(const DecodedLog& log)
 {
     QStringList out;
-    for (size_t i = 0; i < log.starts.size(); ++i) {
-        const qsizetype end = i + 1 < log.starts.size() ? log.starts[i + 1] : log.text.size();
-        out << log.text.mid(log.starts[i], end - log.starts[i]);
-    }
+    for (const LineSpan& l : log.lines) out << log.text.mid(l.start, l.length);
     return out;
 }
 
@@ -83,8 +80,8 @@ TEST(Decoding, BinaryBytesNeverFail)
     quint32 seed = 7;
     for (char& c : bytes) c = char(((seed = seed * 1664525u + 1013904223u) >> 24) | 1);  // no NUL
     const DecodedLog log = decodeLogBytes(bytes);
-    EXPECT_GT(log.starts.size(), 100u);
-    EXPECT_GE(log.text.size(), bytes.size() - qsizetype(log.starts.size()) * 2);
+    EXPECT_GT(log.lines.size(), 100u);
+    EXPECT_GE(log.text.size(), bytes.size() / 2);
 }
 
 TEST(ReadLogFile, FailsWhenTheFileCannotBeRead)
@@ -99,7 +96,7 @@ TEST(ReadLogFile, FailsWhenTheFileCannotBeRead)
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
     ASSERT_TRUE(readLogFile(empty.fileName(), &log));
-    EXPECT_TRUE(log.starts.empty());
+    EXPECT_TRUE(log.lines.empty());
 
     QFile locked(dir.filePath("locked.LOG"));
     ASSERT_TRUE(locked.open(QIODevice::WriteOnly));

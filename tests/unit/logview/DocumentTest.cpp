@@ -13,8 +13,8 @@ DecodedLog decoded(const QStringList& lines)
 {
     DecodedLog log;
     for (const QString& l : lines) {
-        log.starts.push_back(log.text.size());
-        log.text += l;
+        log.lines.push_back({log.text.size(), l.size()});
+        log.text += l + QStringLiteral("\r\n");
     }
     return log;
 }

@@ -6,12 +6,20 @@
 #include <QString>
 #include <vector>
 
-// The whole text in one buffer, line breaks removed; line i is [starts[i], starts[i+1]) and the
-// last line ends at text.size(). One buffer and an offset table instead of a QString per line:
-// a million short lines would otherwise cost far more in string headers than in text.
+// Where one line lies in a text buffer: [start, start + length), without its line break.
+struct LineSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    friend bool operator==(const LineSpan&, const LineSpan&) = default;
+};
+
+// The whole decoded text in one buffer, line breaks left in place, and where each line lies.
+// One buffer and a span table instead of a QString per line: a million short lines would
+// otherwise cost far more in string headers than in text, and the decoder writes straight
+// into the buffer without a second copy.
 struct DecodedLog {
     QString text;
-    std::vector<qsizetype> starts;
+    std::vector<LineSpan> lines;
 };
 
 enum class LogEncoding { Ansi, Utf8, Utf16LE, Utf16BE };

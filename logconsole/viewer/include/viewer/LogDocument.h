@@ -34,18 +34,15 @@ public:
     QString textBetween(TextPosition from, TextPosition to) const;
 
 private:
+    // A line of the loaded text, or with a negative start (-1 - index) one of edited_.
     // 16 bytes a line: a million-line log costs 16 MB of index.
-    struct LineRef {
-        quint64 start : 63;  // into base_.text, or an index into edited_ when owned
-        quint64 owned : 1;
-        qsizetype length;
-    };
+    static bool owned(const LineSpan& l) { return l.start < 0; }
     void recomputeStates(LineIndex from, LineIndex lastChanged);
 
     const LogScanner* scanner_;
     DecodedLog base_;
     std::vector<QString> edited_;
-    std::vector<LineRef> lines_;
+    std::vector<LineSpan> lines_;
     std::vector<quint8> states_;  // packed ScanState at the start of each line
     qsizetype longest_ = 0;
 };

@@ -278,6 +278,15 @@ void TFichePrincipale::showEvent(QShowEvent* event)
     FormShow();
 }
 
+void TFichePrincipale::closeEvent(QCloseEvent* event)
+{
+    // Closing ends the program: a walk still reading entries stops with it
+    // instead of going on behind a closed window.
+    if (searchRunning_)
+        Variables::StopRequested = true;
+    QMainWindow::closeEvent(event);
+}
+
 void TFichePrincipale::FormShow()
 {
     ERecherche->setFocus();

@@ -207,3 +207,15 @@ TEST_F(SearchWindow, StopKeepsTheRowsReadSoFarAndANewSearchReadsAll)
     EXPECT_EQ(Rows().rowCount(), 2000);
     EXPECT_FALSE(Variables::StopRequested);
 }
+
+TEST_F(SearchWindow, ClosingTheWindowEndsTheWalk)
+{
+    Open(kBulkBase);
+    QObject::connect(&Rows(), &QAbstractItemModel::rowsInserted, [&] {
+        QMetaObject::invokeMethod(&Fiche(), "close", Qt::QueuedConnection);
+    });
+    Search(QStringLiteral("*"));
+    EXPECT_EQ(Rows().rowCount(), 2);
+    EXPECT_FALSE(Busy().isVisible());
+    EXPECT_FALSE(Fiche().SearchRunning());
+}

@@ -82,14 +82,17 @@ double TimePeer(const QString& host, const QString& base, int& entries)
 }
 
 // The reads alone, without the window: what one read per entry costs.
-double TimeReadsAlone(int& read)
+double TimeReadsAlone(int& read, double& searchMs)
 {
-    std::optional<QStringList> dns = QStringList();
-    Utils::LdapSearchDns(Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::LdapPath),
-                         "(objectClass=user)", dns);
     QElapsedTimer timer;
     timer.start();
+    std::optional<QStringList> dns = QStringList();
+    Utils::LdapSearchDns(Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::LdapPath),
+                         "(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))", dns);
+    searchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
     Utils::DirectoryConnectionHold connection(Variables::PdcName);
+    connection.ExpectReads(*dns, QStringLiteral("sAMAccountName;sn;givenName;title;displayName;mail"));
     read = 0;
     for (const QString& dn : *dns) {
         QString values;
@@ -145,8 +148,10 @@ int main(int argc, char** argv)
         }
     }
     int read = 0;
-    const double readsMs = TimeReadsAlone(read);
-    std::printf("attribute reads alone, no window: %.0f ms (%d entries)\n", readsMs, read);
+    double searchMs = 0;
+    const double readsMs = TimeReadsAlone(read, searchMs);
+    std::printf("without the window: search for the names %.0f ms, attribute reads %.0f ms (%d entries)\n",
+                searchMs, readsMs, read);
     const double oursMs = Median(ours);
     const double peerMs = Median(peer);
     std::printf("search-tool ours=%.0fms peer=%.0fms ratio=%.2f\n", oursMs, peerMs, oursMs / peerMs);

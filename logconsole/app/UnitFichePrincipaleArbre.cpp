@@ -26,9 +26,6 @@ using LogStore::LogCategory;
 
 namespace {
 
-// The node's image index, kept beside its icon: it tells the node's kind.
-constexpr int kImageIndexRole = Qt::UserRole + 1;
-
 int BranchImage(LogCategory category)
 {
     switch (category) {
@@ -68,12 +65,41 @@ QString BranchText(LogCategory category, bool french)
     return {};
 }
 
-QTreeWidgetItem* MakeNode(const QString& text, int image, const QIcon& icon)
+// A tree node whose image index is its kind. Its icon comes from the index
+// rather than being stored in every node: a branch may hold 100,000 entries.
+class LogNode : public QTreeWidgetItem {
+public:
+    LogNode(const QString& text, int image) : QTreeWidgetItem(QStringList{text}, kLogNodeType), image_(image) {}
+
+    int image() const { return image_; }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::DecorationRole)
+            return Icon(image_);
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    static constexpr int kLogNodeType = QTreeWidgetItem::UserType + 1;
+
+private:
+    static QIcon Icon(int image)
+    {
+        static const QList<QIcon> icons = [] {
+            QList<QIcon> all;
+            for (int i = 0; i < ConsoleArt::kTreeImageCount; ++i)
+                all.append(QIcon(ConsoleArt::TreeImage(i)));
+            return all;
+        }();
+        return icons.value(image);
+    }
+
+    int image_;
+};
+
+QTreeWidgetItem* MakeNode(const QString& text, int image)
 {
-    auto* node = new QTreeWidgetItem(QStringList{text});
-    node->setIcon(0, icon);
-    node->setData(0, kImageIndexRole, image);
-    return node;
+    return new LogNode(text, image);
 }
 
 // Clears the hourglass however the refresh ends.
@@ -100,17 +126,19 @@ private:
 
 int TFichePrincipale::ImageIndex(const QTreeWidgetItem* node)
 {
-    return node ? node->data(0, kImageIndexRole).toInt() : -1;
+    if (!node || node->type() != LogNode::kLogNodeType)
+        return -1;
+    return static_cast<const LogNode*>(node)->image();
 }
 
 void TFichePrincipale::BuildTreeSkeleton()
 {
     const bool french = Variables::FrenchMode;
-    DomainNode = MakeNode(Variables::DnsDomainName, 0, QIcon(ConsoleArt::TreeImage(0)));
+    DomainNode = MakeNode(Variables::DnsDomainName, 0);
     Arbre->insertTopLevelItem(0, DomainNode);
     auto branch = [french](LogCategory category) {
         const int image = BranchImage(category);
-        return MakeNode(BranchText(category, french), image, QIcon(ConsoleArt::TreeImage(image)));
+        return MakeNode(BranchText(category, french), image);
     };
     ComputersNode = branch(LogCategory::Computers);
     DomainNode->insertChild(0, ComputersNode);
@@ -202,11 +230,10 @@ bool TFichePrincipale::RefreshBranches(std::initializer_list<LogCategory> catego
     // Each branch is filled in one insertion: the view lays out once.
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         const int image = EntryImage(wanted[i]);
-        const QIcon icon(ConsoleArt::TreeImage(image));
         QList<QTreeWidgetItem*> entries;
         entries.reserve(listings[i].names.size());
         for (const QString& name : std::as_const(listings[i].names))
-            entries.append(MakeNode(name, image, icon));
+            entries.append(MakeNode(name, image));
         BranchNode(wanted[i])->addChildren(entries);
     }
 

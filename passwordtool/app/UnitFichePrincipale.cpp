@@ -249,7 +249,8 @@ void TFichePrincipale::FormCreate()
     EBaseLDAP->setText(LdapPath);
 
     // A local account carries the computer's name: DOMAIN\user versus PC\user.
-    const bool localAccount = CurrentUser.contains(LocalComputer, Qt::CaseSensitive);
+    const bool localAccount =
+        !LocalComputer.isEmpty() && CurrentUser.contains(LocalComputer, Qt::CaseSensitive);
     StatusUserImage->setPixmap(QPixmap(localAccount ? QStringLiteral(":/pictures/localuser.png")
                                                     : QStringLiteral(":/pictures/user.png")));
     StatusUser->setText(CurrentUser);
@@ -331,6 +332,8 @@ void TFichePrincipale::ReadEntries(const QStringList& dns)
     try {
         // One directory connection for the whole walk rather than a bind per entry.
         Utils::DirectoryConnectionHold connection(Variables::PdcName);
+        // The reads go out ahead of the walk; each row still comes from its own entry's read.
+        connection.ExpectReads(dns, attributes);
         for (const QString& dn : dns) {
             // Keeps the windows painted; a click on Stop is handled here.
             QApplication::processEvents();

@@ -94,6 +94,13 @@ TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
     ASSERT_EQ(Rows().rowCount(), 1);
     EXPECT_EQ(Rows().Row(0)->text(UserRow::Title), QStringLiteral("Technicien"));
     EXPECT_EQ(Rows().Row(0)->text(UserRow::Mail), QStringLiteral("jdupont@corp.example.test"));
+
+    // Accented text goes through the ANSI code page and back: first and last names match.
+    Search(QStringLiteral("\u00c9mile"));
+    ASSERT_EQ(Rows().rowCount(), 2);
+    EXPECT_NE(RowOf(QStringLiteral("ezoe")), nullptr);
+    EXPECT_NE(RowOf(QStringLiteral("jemile")), nullptr);
+    EXPECT_EQ(RowOf(QStringLiteral("ezoe"))->text(UserRow::LastName), QStringLiteral("Zo\u00e9"));
 }
 
 TEST_F(SearchWindow, ParenthesesAreSearchedForNotParsed)

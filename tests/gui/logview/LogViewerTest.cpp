@@ -144,6 +144,18 @@ TEST_F(Viewer, FindGoesDownFromTheCaretAndSelects)
     EXPECT_EQ(viewer.selectedText(), "[logon]");
 }
 
+TEST_F(Viewer, FindShowsAHitFarBelow)
+{
+    QByteArray log;
+    for (int i = 0; i < 5000; ++i) log += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\n";
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "long.LOG", log)));
+    ASSERT_TRUE(viewer.findNext(QStringLiteral("\"u4321\""), true, false));
+    EXPECT_EQ(viewer.caret().line, LineIndex(4321));
+    const int first = viewer.verticalScrollBar()->value();
+    EXPECT_LE(first, 4321);
+    EXPECT_GT(first + viewer.verticalScrollBar()->pageStep(), 4321);
+}
+
 TEST_F(Viewer, FailedLoadLeavesItEmpty)
 {
     ASSERT_TRUE(viewer.loadFile(writeFile(dir, "ok.LOG", "x\n")));

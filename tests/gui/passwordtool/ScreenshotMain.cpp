@@ -12,6 +12,7 @@
 #include "shared/Utils.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
         if (scene == "dialog") {
             windows.FicheMotDePasse.show(); // its show handler prepares it as SaisieMDP would
             windows.FicheMotDePasse.EMotDePasse->setText(QStringLiteral("example"));
+            windows.FicheMotDePasse.CBMdpDoitEtreChange->setChecked(Variables::MustChangePassword);
         } else if (scene == "busy") {
             windows.FicheEnCours.Montrer();
             for (int tick = 0; tick < 3; ++tick)

@@ -32,6 +32,7 @@ const Case cases[] = {
     {"final break adds no line", QByteArray("a\n\n"), {"a", ""}},
     {"CR LF, CR and LF", QByteArray("x\r\ny\rz\nw"), {"x", "y", "z", "w"}},
     {"CR then CR LF", QByteArray("\r\r\n"), {"", ""}},
+    {"CR, a letter, LF", QByteArray("\rX\n"), {"", "X"}},
     {"tab is four spaces anywhere", QByteArray("a\tb\t\tc"), {"a    b        c"}},
     {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9"), {QString::fromUtf8("caf\xC3\xA9")}},
     {"same bytes without mark are windows-1252", QByteArray("caf\xC3\xA9"), {QString::fromUtf8("caf\xC3\x83\xC2\xA9")}},
@@ -72,6 +73,16 @@ TEST(Decoding, CharacterCutByTheReadPieceStaysWhole)
     EXPECT_EQ(lines[0].size(), (1 << 20) - 4 + 1 + (1 << 20) - 2);
     EXPECT_EQ(lines[0][(1 << 20) - 4], QChar(0xE9));
     EXPECT_EQ(lines[1], "z");
+}
+
+TEST(Decoding, LineBreakCutByTheReadPieceCountsOnce)
+{
+    QByteArray bytes((1 << 20) - 1, 'a');
+    bytes += "\r\n\tz";
+    const QStringList lines = linesOf(decodeLogBytes(bytes));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), (1 << 20) - 1);
+    EXPECT_EQ(lines[1], "    z");
 }
 
 TEST(Decoding, BinaryBytesNeverFail)

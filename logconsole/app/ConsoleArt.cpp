@@ -325,8 +325,8 @@ void ThinClients(QPainter& p)
 
 void Users(QPainter& p)
 {
-    Person(p, 5.3, 1.5, 1.15, kBlue);
-    Person(p, 10.7, 3.4, 1.15, kGreen);
+    Person(p, 5.0, 0.6, 1.4, kBlue);
+    Person(p, 11.0, 2.3, 1.4, kGreen);
 }
 
 } // namespace

@@ -44,7 +44,9 @@ TFicheAPropos::TFicheAPropos(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
     PanelText->setTextFormat(Qt::RichText);
     PanelText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PanelText->setWordWrap(true);
-    PanelText->setGeometry(5, 23, 304, 220);
+    // The empty paragraphs that lead the body take no height here, so the
+    // body starts below the logo by its place instead.
+    PanelText->setGeometry(5, 139, 304, 106);
     // Links open with the default handler: the browser, the mail program.
     PanelText->setOpenExternalLinks(true);
     PanelText->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

@@ -60,11 +60,11 @@ QFont SegoeNine()
 
 const char kMenuLook[] =
     "QMenu { background: #fafcff; border: 1px solid #8ba4c8; padding: 2px; }"
-    "QMenu::item { padding: 4px 24px 4px 28px; border: 1px solid transparent; }"
+    "QMenu::item { padding: 4px 24px 4px 6px; border: 1px solid transparent; }"
     "QMenu::item:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff3cf, stop:1 #ffd77a);"
     " border: 1px solid #e0b24a; color: black; }"
     "QMenu::icon { padding-left: 6px; }"
-    "QMenu::separator { height: 1px; background: #c5d3e6; margin: 3px 4px 3px 28px; }";
+    "QMenu::separator { height: 1px; background: #c5d3e6; margin: 3px 4px 3px 30px; }";
 
 const char kMenuBarLook[] =
     "QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4eefb, stop:1 #c6d9f1);"

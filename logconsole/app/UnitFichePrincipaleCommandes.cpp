@@ -245,7 +245,8 @@ void TFichePrincipale::Placerunraccourcisurlebureau1Click()
             return;
         if (!desktop.endsWith(QLatin1Char('/')))
             desktop += QLatin1Char('/');
-        const QString link = desktop + QStringLiteral("Vesk Log Sessions.lnk");
+        // The desktop's launcher file stands for the shell link of the windows desktop.
+        const QString link = desktop + QStringLiteral("Vesk Log Sessions.desktop");
         constexpr std::uint16_t kShowMinimized = 2;
         constexpr std::uint16_t kArchiveAttribute = 32;
         const Utils::ResultCode code =

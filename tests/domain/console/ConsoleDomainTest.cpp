@@ -47,7 +47,7 @@ private slots:
     {
         for (const char* name : {"USERS/jdupont.LOG", "USERS/nnotitle.LOG", "USERS/amartin.LOG", "USERS/ghost.LOG",
                                  "USERS/x)(objectClass=*.LOG", "USERS/*.LOG", "COMPUTERS/PC001.LOG",
-                                 "COMPUTERS/PC00*.LOG", "THIN-CLIENTS/tc01.LOG"})
+                                 "COMPUTERS/PC00*.LOG", "COMPUTERS/x)(objectClass=*.LOG", "THIN-CLIENTS/tc01.LOG"})
             store.file(QLatin1String(name));
     }
 
@@ -128,6 +128,8 @@ private slots:
                                        << QStringLiteral("Object \"*\" not found !");
         QTest::newRow("wildcard computer") << false << "COMPUTERS" << "PC00*" << true
                                            << QStringLiteral("Object \"PC00*\" not found !");
+        QTest::newRow("filter in a computer name") << false << "COMPUTERS" << "x)(objectClass=*" << true
+                                                   << QStringLiteral("Object \"x)(objectClass=*\" not found !");
         QTest::newRow("thin client, fr") << true << "THIN-CLIENTS" << "tc01" << false
                                          << QStringLiteral("Client léger\nNom : tc01\nNom DNS : tc01.corp.example.test");
         QTest::newRow("thin client, en") << false << "THIN-CLIENTS" << "tc01" << false

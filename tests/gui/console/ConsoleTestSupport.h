@@ -66,7 +66,8 @@ public:
 
     QString root() const { return dir_.path() + QLatin1Char('/'); }
 
-    void file(const QString& relativePath, const QByteArray& content = "[LOGON] Server=\"DC1\"\r\n")
+    void file(const QString& relativePath,
+              const QByteArray& content = "[LOGON] Server=\"DC1\" User=\"u\"\r\n[LOGOFF] Server=\"DC1\" User=\"u\"\r\n")
     {
         const QString path = root() + relativePath;
         QDir().mkpath(QFileInfo(path).path());

@@ -517,6 +517,24 @@ private slots:
         QVERIFY(presenter.messages.constFirst().text != done.text);
     }
 
+    void archiveWithLogLeftOut()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/u1.LOG"));
+        // A log that cannot be read: a link to nothing.
+        QFile::link(store.root() + "nowhere/gone.LOG", store.root() + "USERS/dead.LOG");
+        auto w = open(store, true);
+        presenter.clear();
+        w->Archiverlesjournaux1Click();
+        // No success box: an error box that names the missing log.
+        QCOMPARE(presenter.messages.size(), 1);
+        const RecordingPresenter::Message said = presenter.messages.constFirst();
+        QCOMPARE(said.kind, ConsoleDialogs::MessageKind::Error);
+        QVERIFY2(said.text.startsWith(QStringLiteral("Le fichier \"%1BACKUP/").arg(store.root())), qPrintable(said.text));
+        QVERIFY2(said.text.contains(QStringLiteral("a été créé, mais ces journaux n'y sont pas :\n")), qPrintable(said.text));
+        QVERIFY2(said.text.contains(store.root() + "USERS/dead.LOG : "), qPrintable(said.text));
+    }
+
     void archiveWithoutBackupFolder()
     {
         TestStore store;
@@ -531,6 +549,40 @@ private slots:
         // The status bar still tells what was attempted.
         QVERIFY(w->StatusPanels[3]->text().startsWith(QStringLiteral("Backup : \"")));
         QCOMPARE(w->StatusPanels[3]->image(), 5);
+    }
+
+    void desktopShortcut()
+    {
+        TestStore store;
+        TestStore home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.root().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.root() + ".config").toUtf8());
+        auto w = open(store, true);
+        presenter.clear();
+
+        // No desktop folder to write into: said, not silently dropped.
+        w->Placerunraccourcisurlebureau1Click();
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY(presenter.messages.constFirst().text.startsWith(
+            QStringLiteral("Impossible d'enregistrer le raccourci sur le bureau : ")));
+
+        presenter.clear();
+        home.folder(QStringLiteral("Desktop"));
+        w->Placerunraccourcisurlebureau1Click();
+        w->Placerunraccourcisurlebureau1Click(); // a second one replaces the first
+        QVERIFY(presenter.messages.isEmpty());
+        QFile launcher(home.root() + QStringLiteral("Desktop/Vesk Log Sessions.desktop"));
+        QVERIFY(launcher.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(launcher.readAll());
+        QVERIFY(text.contains(QStringLiteral("Comment=Vesk Log Sessions\n")));
+        QVERIFY(text.contains(QStringLiteral("Path=") + store.root()));
+        QVERIFY(text.contains(QStringLiteral("X-Vesk-ShowCommand=2\n")));
+        QVERIFY(text.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 };
 

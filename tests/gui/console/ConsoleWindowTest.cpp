@@ -287,6 +287,23 @@ private slots:
         QVERIFY(presenter.messages.size() == 7); // the discovery's only
     }
 
+    void firstShowSelectsTheRoot()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/u1.LOG"));
+        auto w = open(store, false);
+        QVERIFY(!w->Arbre->currentItem());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->Arbre->currentItem(), w->DomainNode);
+        QCOMPARE(w->RightPane->currentWidget(), w->PanelRacine);
+        QCOMPARE(w->PanelRacine->label()->text(), QStringLiteral("1 User(s), 0 Computer(s), 0 Thin client(s)"));
+        // Closing ends the window without a question.
+        w->Quitter1Click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(presenter.messages.size(), 7); // the discovery's only
+    }
+
     void entrySelectionAndReload()
     {
         TestStore store;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads a ZIP file with Python's zipfile and prints what the archive tests check, as JSON.
 
-usage: zip_inspect.py ARCHIVE [--contents]
+usage: zip_read_back.py ARCHIVE [--contents]
 With --contents every entry is read back (CRC checked by zipfile) and its raw deflate
 data is compared with zlib's level-1 output for the same content.
 """

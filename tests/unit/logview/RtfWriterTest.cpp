@@ -29,7 +29,8 @@ class RtfExport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty()) GTEST_SKIP() << "unrtf missing";
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty())
+            << "unrtf reads the output back; scripts/setup installs it";
         ASSERT_TRUE(dir.isValid());
         doc.setDecoded(decoded({QStringLiteral(R"([LOGON] Server="DC1" User="jdoe" 12-05-14)"),
                                 QString::fromUtf8("{brace} back\\slash caf\xC3\xA9 \xE2\x82\xAC"),

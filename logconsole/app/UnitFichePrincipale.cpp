@@ -130,26 +130,26 @@ void TFichePrincipale::BuildControls()
     MJournal->setContextMenuPolicy(Qt::CustomContextMenu);
     RightPane->addWidget(MJournal);
 
-    struct PanelSpec {
+    struct SummarySetup {
         SummaryPanel*& panel;
         const char* name;
         const char* labelName;
         const char* imageName;
         ConsoleArt::Picture picture;
     };
-    const PanelSpec panels[] = {
+    const SummarySetup panels[] = {
         {PanelUtilisateurs, "PanelUtilisateurs", "LUtilisateurs", "Image1", ConsoleArt::Picture::Users},
         {PanelOrdinateurs, "PanelOrdinateurs", "LOrdinateurs", "Image2", ConsoleArt::Picture::Computers},
         {PanelClientsLegers, "PanelClientsLegers", "LClientsLegers", "Image3", ConsoleArt::Picture::ThinClients},
         {PanelRacine, "PanelRacine", "LRacine", "Image4", ConsoleArt::Picture::Logo},
     };
-    for (const PanelSpec& spec : panels) {
-        spec.panel = new SummaryPanel(ConsoleArt::SummaryPicture(spec.picture), RightPane);
-        spec.panel->setObjectName(QLatin1String(spec.name));
-        spec.panel->label()->setObjectName(QLatin1String(spec.labelName));
-        spec.panel->picture()->setObjectName(QLatin1String(spec.imageName));
-        connect(spec.panel, &SummaryPanel::pictureClicked, this, &TFichePrincipale::Image1Click);
-        RightPane->addWidget(spec.panel);
+    for (const SummarySetup& setup : panels) {
+        setup.panel = new SummaryPanel(ConsoleArt::SummaryPicture(setup.picture), RightPane);
+        setup.panel->setObjectName(QLatin1String(setup.name));
+        setup.panel->label()->setObjectName(QLatin1String(setup.labelName));
+        setup.panel->picture()->setObjectName(QLatin1String(setup.imageName));
+        connect(setup.panel, &SummaryPanel::pictureClicked, this, &TFichePrincipale::Image1Click);
+        RightPane->addWidget(setup.panel);
     }
     // Until the first selection the root's panel, created last, lies on top.
     RightPane->setCurrentWidget(PanelRacine);

@@ -33,7 +33,6 @@ void ShowingUncaughtErrors(QWidget* parent, Handler&& handler)
     try {
         handler();
     } catch (const std::exception& error) {
-        QApplication::restoreOverrideCursor();
         ConsoleDialogs::ShowError(parent, QString::fromUtf8(error.what()));
     }
 }
@@ -46,7 +45,7 @@ public:
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
-// The save dialog's filter as the class library writes it ("text|pattern").
+// Fills %1 by plain replacement: a path holding "%2" stays as it is.
 QString ReplaceFirst(QString pattern, const QString& value)
 {
     const qsizetype at = pattern.indexOf(QLatin1String("%1"));
@@ -167,8 +166,11 @@ void TFichePrincipale::Archiverlesjournaux1Click()
         break;
     case Outcome::WrittenIncomplete:
     case Outcome::Failed: {
-        panel->setImage(-1);
-        panel->setText(QString());
+        // A run that wrote no archive leaves the status bar telling what was attempted.
+        if (result.outcome == Outcome::WrittenIncomplete) {
+            panel->setImage(-1);
+            panel->setText(QString());
+        }
         // Never reported as a success: the user learns what is missing.
         QStringList lines;
         if (result.outcome == Outcome::WrittenIncomplete) {

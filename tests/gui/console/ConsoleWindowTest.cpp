@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -74,6 +75,49 @@ private:
     RecordingPresenter presenter;
 
 private slots:
+    void screenMessageBoxes_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("error") << true << QStringLiteral("Erreur") << int(QMessageBox::Critical);
+        QTest::newRow("information") << false << QStringLiteral("Informations") << int(QMessageBox::Information);
+    }
+    void screenMessageBoxes()
+    {
+        // The screen's own presenter: modal, its kind's icon and title, one OK.
+        QFETCH(bool, error);
+        QFETCH(QString, title);
+        QFETCH(int, icon);
+        ConsoleDialogs::Install(nullptr);
+        QString seenTitle, seenText;
+        int seenIcon = -1;
+        QStringList buttons;
+        bool modal = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seenTitle = box->windowTitle();
+            seenText = box->text();
+            seenIcon = int(box->icon());
+            modal = box->isModal();
+            for (QAbstractButton* button : box->buttons())
+                buttons.append(button->text());
+            box->accept();
+        });
+        if (error)
+            ConsoleDialogs::ShowError(nullptr, QStringLiteral("Texte !"));
+        else
+            ConsoleDialogs::ShowInformation(nullptr, QStringLiteral("Texte !"));
+        ConsoleDialogs::Install(&presenter);
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(seenText, QStringLiteral("Texte !"));
+        QCOMPARE(seenIcon, icon);
+        QVERIFY(modal);
+        QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
+    }
+
     void discoveryWithoutDomain_data()
     {
         QTest::addColumn<bool>("french");
@@ -380,11 +424,11 @@ private slots:
         w->Ractualiser1Click();
         QVERIFY(ranDuringRefresh); // the window answered while the folder was read
         QVERIFY(hourglass);
-        QCOMPARE(w->UsersNode->childCount(), kFiles);
-        QSet<QString> distinct;
-        for (const QString& text : ChildTexts(w->UsersNode))
-            distinct.insert(text);
-        QCOMPARE(distinct.size(), kFiles);
+        // Every log once, in order (a large folder's sort keys are made on two threads).
+        QStringList expected;
+        for (int i = 0; i < kFiles; ++i)
+            expected.append(QStringLiteral("user%1").arg(i, 5, 10, QLatin1Char('0')));
+        QCOMPARE(ChildTexts(w->UsersNode), expected);
         QVERIFY(!QApplication::overrideCursor());
     }
 

@@ -150,6 +150,8 @@ void TFichePrincipale::Archiverlesjournaux1Click()
     }
     Archiverlesjournaux1->setEnabled(true);
     archiving_ = false;
+    // The count was only for the run; what stays is the backup text itself.
+    panel->setText(statusText);
 
     using LogArchive::Outcome;
     switch (result.outcome) {

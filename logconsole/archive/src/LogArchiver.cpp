@@ -1,7 +1,7 @@
 #include "logarchive/LogArchiver.h"
 
 #include "archive_file.h"
-#include "code_pages.h"
+#include "shared/Utils.h"
 #include "deflate_pipeline.h"
 #include "errno_text.h"
 #include "log_collector.h"
@@ -51,7 +51,7 @@ QByteArray Comment(const QString& archiveName, const QString& user, const QDateT
     const QLocale locale = QLocale::system();
     const QString dateTime = locale.toString(now.date(), QLocale::ShortFormat) + u' '
         + locale.toString(now.time(), LongTimeFormat(locale));
-    return ToAnsiCodePage(QStringLiteral("### Backup Vesk Log Session Console ###\n")
+    return Utils::ToAnsi(QStringLiteral("### Backup Vesk Log Session Console ###\n")
                           + QStringLiteral("Original filename : ") + archiveName + u'\n'
                           + QStringLiteral("User : ") + user + u'\n'
                           + QStringLiteral("Date Time : ") + dateTime);

@@ -1,6 +1,6 @@
 #include "deflate_pipeline.h"
 
-#include "code_pages.h"
+#include "shared/Utils.h"
 #include "errno_text.h"
 
 #include <zlib.h>
@@ -145,7 +145,7 @@ private:
 
         ZipEntry entry;
         bool exact = true;
-        entry.name = ToOemCodePage(source.entryName, &exact);
+        entry.name = Utils::ToOem(source.entryName, &exact);
         if (!exact)
             entry.unicodeName = source.entryName.toUtf8();
         entry.modified = ToDosDateTime(source.modified);

@@ -90,10 +90,12 @@ QString DomainDnFromDnsName(const QString& dnsName);
 // ---- Directory access ------------------------------------------------------
 
 // Texts given to the LDAP client are 8-bit, in the ANSI code page (windows-1252).
-QByteArray ToAnsi(const QString& text);
+// A character the code page lacks becomes '?', as the system's conversion does;
+// exact, when given, tells whether that happened.
+QByteArray ToAnsi(const QString& text, bool* exact = nullptr);
 QString FromAnsi(const QByteArray& text);
 // Entry names inside ZIP archives use the OEM code page (850).
-QByteArray ToOem(const QString& text);
+QByteArray ToOem(const QString& text, bool* exact = nullptr);
 
 struct LdapConnection; // opaque, owned through LdapClose
 void LdapClose(LdapConnection* connection);

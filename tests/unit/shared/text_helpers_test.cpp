@@ -113,6 +113,17 @@ TEST(AnsiCodePage, Windows1252BothWays)
     EXPECT_EQ(ToAnsi(QString::fromUtf8("Łódź 😀")), QByteArray("?\xF3" "d? ?"));
     EXPECT_EQ(ToOem(QString::fromUtf8("Łé€")), QByteArray("?\x82?"));
     EXPECT_EQ(FromAnsi(QByteArray("\x8A\x9F\x81")), QString::fromUtf8("ŠŸ\u0081"));
+    // Callers that must not lose a name (archive entries) are told when a '?' stands in,
+    // and a '?' of the text itself is no loss.
+    bool exact = false;
+    ToAnsi(QString::fromUtf8("é?"), &exact);
+    EXPECT_TRUE(exact);
+    ToAnsi(QString::fromUtf8("Ł"), &exact);
+    EXPECT_FALSE(exact);
+    ToOem(QString::fromUtf8("café?"), &exact);
+    EXPECT_TRUE(exact);
+    ToOem(QString::fromUtf8("€"), &exact);
+    EXPECT_FALSE(exact);
 }
 
 TEST(SystemErrorText, EveryCodeOurLayerReturnsHasAText)

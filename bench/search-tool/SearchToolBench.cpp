@@ -97,7 +97,7 @@ double TimeReadsAlone(int& read, double& searchMs)
     for (const QString& dn : *dns) {
         QString values;
         QStringList valueList;
-        if (Utils::ReadDirectoryAttributes(QStringLiteral("LDAP://%1/%2").arg(Variables::PdcName, dn),
+        if (Utils::ReadDirectoryAttributes(Utils::DirectoryPath(Variables::PdcName, dn),
                                            QStringLiteral("sAMAccountName;sn;givenName;title;displayName;mail"),
                                            values, valueList)
             == 0)

@@ -37,7 +37,7 @@ int ReadAll(const Domain& d, const QStringList& dns, int limit)
     int read = 0;
     QString values;
     for (int i = 0; i < std::min<int>(limit, dns.size()); ++i) {
-        const QString path = QStringLiteral("LDAP://%1/%2").arg(d.pdc, dns[i]);
+        const QString path = Utils::DirectoryPath(d.pdc, dns[i]);
         if (Utils::ReadDirectoryAttributes(path, kAttributes, values) == 0 && !values.isEmpty())
             ++read;
     }

@@ -95,7 +95,7 @@ void TFichePrincipale::Informatons1Click()
         {
             const Hourglass hourglass;
             // Only the first object found is shown.
-            path = QStringLiteral("LDAP://%1/%2").arg(Variables::PdcName, found->constFirst());
+            path = Utils::DirectoryPath(Variables::PdcName, found->constFirst());
             // The list form: a value holding ';' does not shift the later lines.
             code = Utils::ReadDirectoryAttributes(path, DirectoryFacts::AttributeNames(kind), joined, values);
         }

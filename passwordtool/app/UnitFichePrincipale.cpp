@@ -337,7 +337,7 @@ void TFichePrincipale::ReadEntries(const QStringList& dns)
         for (const QString& dn : dns) {
             // Keeps the windows painted; a click on Stop is handled here.
             QApplication::processEvents();
-            const QString path = DirectoryPath(Variables::PdcName, dn);
+            const QString path = Utils::DirectoryPath(Variables::PdcName, dn);
             QString values;
             QStringList valueList;
             if (Utils::ReadDirectoryAttributes(path, attributes, values, valueList) == 0)

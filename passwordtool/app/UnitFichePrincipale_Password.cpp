@@ -29,7 +29,7 @@ void TFichePrincipale::LVUtilisateursDblClick()
     if (!confirmed)
         return;
 
-    const QString path = DirectoryPath(Variables::PdcName, dn);
+    const QString path = Utils::DirectoryPath(Variables::PdcName, dn);
     Utils::ResultCode code = 0;
     try {
         code = Utils::SetUserPassword(path, password.text(), Variables::MustChangePassword);

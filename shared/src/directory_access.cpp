@@ -162,6 +162,11 @@ ResultCode SetUserPassword(const QString& path, const QString& password, bool mu
     return object->SetInfo();
 }
 
+QString DirectoryPath(const QString& server, const QString& dn)
+{
+    return QStringLiteral("LDAP://%1/%2").arg(server, dn);
+}
+
 QString LdapPathToDn(const QString& path)
 {
     QString rest = path;

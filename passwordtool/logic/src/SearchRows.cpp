@@ -75,11 +75,6 @@ QString BuildSearchFilter(const QString& filterTemplate, const QString& searchTe
                           Qt::CaseSensitive);
 }
 
-QString DirectoryPath(const QString& server, const QString& dn)
-{
-    return QStringLiteral("LDAP://%1/%2").arg(server, dn);
-}
-
 QString ContainerName(const QString& path)
 {
     const QString dn = Utils::LdapPathToDn(path);

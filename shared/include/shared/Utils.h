@@ -119,6 +119,8 @@ ResultCode ReadDirectoryAttributes(const QString& path, const QString& attribute
 // without a confidential connection.
 ResultCode SetUserPassword(const QString& path, const QString& password, bool mustChange);
 
+// "LDAP://server/dn": the address of one directory object.
+QString DirectoryPath(const QString& server, const QString& dn);
 QString LdapPathToDn(const QString& path);
 QString SkipDnComponents(const QString& dn, int n);
 

@@ -1,4 +1,5 @@
 #include "passwordtool/SearchRows.h"
+#include "shared/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(ContainerName, IsTheValueOfTheParentComponent)
 TEST(UserRow, ColumnsComeFromTheValueListAndTheDistinguishedName)
 {
     const QString dn = QStringLiteral("CN=Martin\\, Anne,OU=Staff,DC=corp,DC=example,DC=test");
-    const QString path = DirectoryPath(QStringLiteral("dc1.corp.example.test"), dn);
+    const QString path = Utils::DirectoryPath(QStringLiteral("dc1.corp.example.test"), dn);
     EXPECT_EQ(path, QStringLiteral("LDAP://dc1.corp.example.test/") + dn);
 
     // A value holding ';' stays in its own column.

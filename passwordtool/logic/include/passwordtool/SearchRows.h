@@ -36,9 +36,6 @@ struct UserRow {
 // filter's structure.
 QString BuildSearchFilter(const QString& filterTemplate, const QString& searchText);
 
-// "LDAP://server/dn"
-QString DirectoryPath(const QString& server, const QString& dn);
-
 // The name of the container that holds the entry at path: the value of the
 // DN's second component. Escaped commas stay inside their component, and the
 // value is shown unescaped (OU=Sales\, East gives "Sales, East").

@@ -23,22 +23,25 @@ void TFichePrincipale::LVUtilisateursDblClick()
         return;
     const QString dn = row->text(UserRow::DistinguishedName);
 
-    SecretText password;
-    const bool confirmed = FicheMotDePasse->SaisieMDP(password.text(), Variables::MustChangePassword,
-                                                      Variables::HideMustChange);
-    if (!confirmed)
-        return;
-
-    const QString path = Utils::DirectoryPath(Variables::PdcName, dn);
     Utils::ResultCode code = 0;
-    try {
-        code = Utils::SetUserPassword(path, password.text(), Variables::MustChangePassword);
-    } catch (const Vesk::Error& error) {
-        WipeText(password.text());
-        presenter_.ShowMessage(this, ModalPresenter::Icon::Error, error.message());
+    QString failure;
+    {
+        // The password lives only for the write; it is wiped before any box shows.
+        SecretText password;
+        if (!FicheMotDePasse->SaisieMDP(password.text(), Variables::MustChangePassword,
+                                        Variables::HideMustChange))
+            return;
+        try {
+            code = Utils::SetUserPassword(Utils::DirectoryPath(Variables::PdcName, dn), password.text(),
+                                          Variables::MustChangePassword);
+        } catch (const Vesk::Error& error) {
+            failure = error.message();
+        }
+    }
+    if (!failure.isEmpty()) {
+        presenter_.ShowMessage(this, ModalPresenter::Icon::Error, failure);
         return;
     }
-    WipeText(password.text());
     ShowOutcome(code);
 }
 

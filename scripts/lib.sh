@@ -21,3 +21,20 @@ configure_and_build() {
     cmake --build "$dir"
   fi
 }
+
+# prepare_demo_folder: the programs beside the demo log store and the password tool's
+# configuration, in build/demo (the programs look for their data beside themselves).
+# Prints the folder.
+prepare_demo_folder() {
+  local demo="$root_dir/build/demo"
+  mkdir -p "$demo"
+  cp -f "$root_dir/build/logconsole/app/VeskJournal" "$root_dir/build/passwordtool/VeskPassword" "$demo/"
+  if [ ! -d "$demo/USERS" ]; then
+    echo "demo: generating the demo log store in $demo" >&2
+    "$root_dir/scripts/make-demo-store" "$demo" >&2
+  fi
+  if [ ! -f "$demo/VeskPasswords.cfg" ]; then
+    printf 'LDAPPath=OU=Staff,%%LDAP_DOMAIN%%\n' > "$demo/VeskPasswords.cfg"
+  fi
+  echo "$demo"
+}

@@ -121,7 +121,7 @@ TEST_F(SearchWindow, ParenthesesAreSearchedForNotParsed)
     ASSERT_EQ(Rows().rowCount(), 1);
 }
 
-TEST_F(SearchWindow, NoMatchAndMissingBaseShowTheNotFoundMessage)
+TEST_F(SearchWindow, NoMatchShowsTheNotFoundMessageInEitherLanguage)
 {
     Open(kStaffBase);
     ShowCounter busyShown(&Busy());

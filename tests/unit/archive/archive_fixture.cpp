@@ -1,5 +1,6 @@
 #include "archive_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,11 +47,17 @@ LogArchive::ArchiveResult ArchiveTest::archive(const QString& user, const QDateT
 QJsonObject ArchiveTest::inspect(const QString& archive, bool contents)
 {
     QProcess python;
-    QStringList arguments { QStringLiteral(ZIP_INSPECT_SCRIPT), archive };
+    // The reader is copied beside the test program, which may run from a copy of its folder.
+    const QString script = QCoreApplication::applicationDirPath() + QStringLiteral("/zip_read_back.py");
+    QStringList arguments { script, archive };
     if (contents)
         arguments << QStringLiteral("--contents");
     python.start(QStringLiteral(PYTHON_PROGRAM), arguments);
-    python.waitForFinished(600000);
+    // A reader that is not there must fail the case, not pass it.
+    if (!python.waitForStarted() || !python.waitForFinished(600000)) {
+        ADD_FAILURE() << "python3 (" PYTHON_PROGRAM ") did not run: " << qPrintable(python.errorString());
+        return {};
+    }
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -59,7 +66,10 @@ bool ArchiveTest::unzipTestPasses(const QString& archive)
 {
     QProcess unzip;
     unzip.start(QStringLiteral(UNZIP_PROGRAM), { QStringLiteral("-tqq"), archive });
-    unzip.waitForFinished(600000);
+    if (!unzip.waitForStarted() || !unzip.waitForFinished(600000)) {
+        ADD_FAILURE() << "unzip (" UNZIP_PROGRAM ") did not run: " << qPrintable(unzip.errorString());
+        return false;
+    }
     if (unzip.exitCode() != 0)
         ADD_FAILURE() << unzip.readAllStandardOutput().constData();
     return unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <utility>
@@ -95,17 +96,46 @@ TEST_F(ArchiveTest, FailedWriteLeavesNoFileBehind)
 
 TEST_F(ArchiveTest, CancelledRunLeavesNoPartialFile)
 {
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 50; ++i)
         writeFile(QStringLiteral("USERS/u%1.LOG").arg(i), logLines(20000, i));
-    {
-        LogArchive::LogArchiver archiver(root(), QStringLiteral("CORP\\admin"));
-        archiver.start(QDateTime(QDate(2015, 2, 3), QTime(9, 7)));
-    } // destroyed while running: cancels and waits
-    for (const QString& name : filesIn(backup()))
-        EXPECT_TRUE(name.endsWith(".ZIP")) << qPrintable(name);
+    LogArchive::LogArchiver archiver(root(), QStringLiteral("CORP\\admin"));
+    // Cancelled as soon as the logs are counted, from the worker itself: the run cannot
+    // have ended before the cancel.
+    QObject::connect(&archiver, &LogArchive::LogArchiver::progress, &archiver,
+                     [&archiver](int done, int) { if (done == 0) archiver.cancel(); }, Qt::DirectConnection);
+    QSignalSpy finished(&archiver, &LogArchive::LogArchiver::finished);
+    archiver.start(QDateTime(QDate(2015, 2, 3), QTime(9, 7)));
+    ASSERT_TRUE(finished.wait(60000));
+    const auto result = finished.constFirst().constFirst().value<LogArchive::ArchiveResult>();
+    EXPECT_EQ(result.outcome, Outcome::Cancelled);
+    EXPECT_FALSE(result.complete());
+    EXPECT_TRUE(result.archivePath.isEmpty());
+    EXPECT_EQ(filesIn(backup()), QStringList());
 }
 
-TEST_F(ArchiveTest, UnreadableLogsAreNamedAndTheRestArchived)
+// A store with two good logs and some that cannot be read.
+class ArchiveLeftOut : public ArchiveTest {
+protected:
+    void ExpectOnlyGoodLogsArchived(QStringList expectedLeftOut)
+    {
+        const auto result = archive();
+        EXPECT_EQ(result.outcome, Outcome::WrittenIncomplete);
+        EXPECT_FALSE(result.complete());
+        QStringList leftOut;
+        for (const LogArchive::LeftOut& item : result.leftOut) {
+            leftOut << item.path;
+            EXPECT_FALSE(item.reason.isEmpty()) << qPrintable(item.path);
+        }
+        leftOut.sort();
+        expectedLeftOut.sort();
+        EXPECT_EQ(leftOut, expectedLeftOut);
+        ASSERT_TRUE(unzipTestPasses(result.archivePath));
+        EXPECT_EQ(entryNames(inspect(result.archivePath)),
+                  (QByteArrayList { "USERS/good.LOG", "COMPUTERS/PC1.LOG" }));
+    }
+};
+
+TEST_F(ArchiveLeftOut, UnreadableLogsAreNamedAndTheRestArchived)
 {
     writeFile(QStringLiteral("USERS/good.LOG"), logLines(1000));
     writeFile(QStringLiteral("COMPUTERS/PC1.LOG"), logLines(1000));
@@ -116,31 +146,24 @@ TEST_F(ArchiveTest, UnreadableLogsAreNamedAndTheRestArchived)
     const QString dangling = root() + "USERS/gone.LOG";
     ASSERT_TRUE(QFile::link(root() + "USERS/nowhere", dangling));
     expectedLeftOut << dangling;
-    if (geteuid() != 0) { // permissions do not stop root
-        const QString locked = writeFile(QStringLiteral("USERS/locked.LOG"), "x");
-        QFile::setPermissions(locked, {});
-        expectedLeftOut << locked;
-        const QString closed = root() + "COMPUTERS/closed";
-        QDir().mkpath(closed);
-        QFile::setPermissions(closed, {});
-        expectedLeftOut << closed;
-    }
+    ExpectOnlyGoodLogsArchived(expectedLeftOut);
+}
 
-    const auto result = archive();
-    EXPECT_EQ(result.outcome, Outcome::WrittenIncomplete);
-    EXPECT_FALSE(result.complete());
-    QStringList leftOut;
-    for (const LogArchive::LeftOut& item : result.leftOut) {
-        leftOut << item.path;
-        EXPECT_FALSE(item.reason.isEmpty()) << qPrintable(item.path);
-    }
-    leftOut.sort();
-    expectedLeftOut.sort();
-    EXPECT_EQ(leftOut, expectedLeftOut);
-    ASSERT_TRUE(unzipTestPasses(result.archivePath));
-    EXPECT_EQ(entryNames(inspect(result.archivePath)),
-              (QByteArrayList { "USERS/good.LOG", "COMPUTERS/PC1.LOG" }));
-    QFile::setPermissions(root() + "COMPUTERS/closed", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// Also run as an unprivileged user by the archive_unprivileged test.
+TEST_F(ArchiveLeftOut, LogsTheUserMayNotReadAreNamedAndTheRestArchived)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads anything; the archive_unprivileged test runs this case without rights";
+    writeFile(QStringLiteral("USERS/good.LOG"), logLines(1000));
+    writeFile(QStringLiteral("COMPUTERS/PC1.LOG"), logLines(1000));
+    const QString locked = writeFile(QStringLiteral("USERS/locked.LOG"), "x");
+    QFile::setPermissions(locked, {});
+    const QString closed = root() + "COMPUTERS/closed";
+    QDir().mkpath(closed);
+    writeFile(QStringLiteral("COMPUTERS/closed/hidden.LOG"), "x");
+    QFile::setPermissions(closed, {});
+    ExpectOnlyGoodLogsArchived({ locked, closed });
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(ArchiveTest, FolderLinksInALoopAreEnteredOnce)

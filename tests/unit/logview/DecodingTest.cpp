@@ -114,7 +114,7 @@ TEST(ReadLogFile, FailsWhenTheFileCannotBeRead)
     locked.write("secret\n");
     locked.close();
     locked.setPermissions(QFileDevice::WriteOwner);
-    if (QFile(locked.fileName()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that read anything";
+    if (QFile(locked.fileName()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that read anything; the logview_unprivileged test runs this case without them";
     EXPECT_FALSE(readLogFile(locked.fileName(), &log));
 }
 

@@ -39,11 +39,11 @@ mode_t Mode(const QString& path)
 
 void ExpectValidDesktopEntry(const QString& path)
 {
-    if (QStringLiteral(DESKTOP_FILE_VALIDATE).isEmpty())
-        return;
+    // scripts/setup installs the validator: without it the case fails rather than passes unchecked.
+    ASSERT_FALSE(QStringLiteral(DESKTOP_FILE_VALIDATE).isEmpty()) << "desktop-file-validate not found";
     QProcess validate;
     validate.start(QStringLiteral(DESKTOP_FILE_VALIDATE), { path });
-    validate.waitForFinished();
+    ASSERT_TRUE(validate.waitForStarted() && validate.waitForFinished()) << qPrintable(validate.errorString());
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
 }
 

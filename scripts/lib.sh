@@ -5,7 +5,7 @@ root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The test domain needs network namespaces, so the scripts run as root.
 as_root() {
   if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=DISPLAY,XAUTHORITY "$0" "$@"
+    exec sudo --preserve-env=DISPLAY,XAUTHORITY,VESK_NS,VESK_DISPLAY,VESK_BUILD_DIR "$0" "$@"
   fi
 }
 
@@ -37,4 +37,26 @@ prepare_demo_folder() {
     printf 'LDAPPath=OU=Staff,%%LDAP_DOMAIN%%\n' > "$demo/VeskPasswords.cfg"
   fi
   echo "$demo"
+}
+
+# start_screen DISPLAY WIDTHxHEIGHT: a virtual screen (Xvfb) with a small window manager
+# (openbox), so that windows show their titles and frames. stop_screen ends both by pid.
+start_screen() {
+  screen_display=$1
+  Xvfb "$screen_display" -screen 0 "$2x24" -nolisten tcp >/dev/null 2>&1 &
+  screen_xvfb=$!
+  local i
+  for i in $(seq 1 50); do
+    DISPLAY="$screen_display" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    kill -0 "$screen_xvfb" 2>/dev/null || { echo "screen: Xvfb could not open $screen_display (in use? set VESK_DISPLAY)" >&2; return 1; }
+    sleep 0.1
+  done
+  DISPLAY="$screen_display" openbox --sm-disable >/dev/null 2>&1 &
+  screen_wm=$!
+  sleep 1
+}
+stop_screen() {
+  if [ -n "${screen_wm:-}" ]; then kill "$screen_wm" 2>/dev/null || true; wait "$screen_wm" 2>/dev/null || true; fi
+  if [ -n "${screen_xvfb:-}" ]; then kill "$screen_xvfb" 2>/dev/null || true; wait "$screen_xvfb" 2>/dev/null || true; fi
+  screen_wm="" screen_xvfb=""
 }

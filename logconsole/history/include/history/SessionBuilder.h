@@ -1,0 +1,75 @@
+#pragma once
+// Sessions out of a log's lines, fed one line at a time in order (by the viewer's indexing
+// pass, the store search or a test). A logon pairs with the next logoff of the same user and
+// computer; a logon that gets none is an open session: still logged on, or ended without a
+// logoff line (then the next logon of the same user and computer bounds it).
+
+#include "history/SessionLine.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+namespace History {
+
+// Seconds since 1970-01-01 00:00 of the wall-clock time written in the log, without any
+// time zone: durations stay what the lines say, daylight-saving changes included.
+using WallSeconds = qint64;
+
+WallSeconds ToWallSeconds(QDate date, QTime time);
+QDateTime FromWallSeconds(WallSeconds seconds); // a UTC QDateTime showing the wall-clock time
+
+inline constexpr WallSeconds kNoTime = INT64_MIN;
+
+struct Session {
+    WallSeconds start = 0;
+    WallSeconds end = kNoTime;         // kNoTime: open
+    WallSeconds endedBefore = kNoTime; // open and followed by another logon of the same pair
+    qint64 startLine = 0;              // 0-based line numbers in the log
+    qint64 endLine = -1;
+    int user = 0;                      // indexes into SessionLog::names
+    int computer = 0;
+    int server = 0;
+    LogonMarker marker = LogonMarker::Plain;
+
+    bool isOpen() const { return end == kNoTime; }
+    bool isStillOpen() const { return end == kNoTime && endedBefore == kNoTime; }
+    qint64 durationSeconds() const { return isOpen() ? -1 : end - start; }
+};
+
+struct SessionLog {
+    std::vector<Session> sessions; // in the order of their logon lines
+    QStringList names;             // every user, computer and server name met, each once
+    qint64 lines = 0;
+    qint64 unreadableLines = 0;
+    std::vector<qint64> firstUnreadable; // the first few unreadable line numbers, to show
+    qint64 logoffsWithoutLogon = 0;
+    bool complete = true;              // false when the feed was cancelled
+};
+
+class SessionBuilder {
+public:
+    static constexpr int kUnreadableKept = 100;
+
+    void addLine(qint64 lineNumber, QStringView text);
+    // Ends the feed; complete is false when it was cancelled part-way.
+    SessionLog finish(bool complete = true);
+
+    const SessionLog& current() const { return log_; }
+
+private:
+    int intern(const QString& name);
+
+    SessionLog log_;
+    QHash<QString, int> nameIndex_;
+    QDate day_;
+    // Case-folded "user\ncomputer" -> index of its pending logon in log_.sessions.
+    QHash<QString, std::size_t> pending_;
+};
+
+} // namespace History

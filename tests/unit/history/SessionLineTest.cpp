@@ -1,0 +1,94 @@
+// The tolerant reading of one session line: what it accepts, and what it refuses to guess.
+
+#include "history/SessionLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace History;
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    const char16_t* line;
+    LineKind kind;
+    QDate date = {};
+    QTime time = {};
+    const char16_t* computer = u"";
+    const char16_t* user = u"";
+    const char16_t* server = u"";
+    LogonMarker marker = LogonMarker::Plain;
+};
+
+const LineCase kLines[] = {
+    {"recorder's shape", u"[LOGON] 02/01/2024 08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"jdupont\"",
+     LineKind::Logon, QDate(2024, 1, 2), QTime(8, 15, 32), u"PC001", u"jdupont", u"DC1"},
+    {"dot marker", u"[LOGON.] 02/01/2024 08:15:32 Computer=\"PC001\" User=\"jdupont\"", LineKind::Logon,
+     QDate(2024, 1, 2), QTime(8, 15, 32), u"PC001", u"jdupont", u"", LogonMarker::Dot},
+    {"underscore marker", u"[LOGON_] 02/01/2024 08:15:32 Computer=\"PC001\" User=\"jdupont\"", LineKind::Logon,
+     QDate(2024, 1, 2), QTime(8, 15, 32), u"PC001", u"jdupont", u"", LogonMarker::Underscore},
+    {"lower-case logoff", u"[logoff] 02/01/2024 18:00:00 Computer=\"PC001\" User=\"jdupont\"", LineKind::Logoff,
+     QDate(2024, 1, 2), QTime(18, 0), u"PC001", u"jdupont"},
+    {"iso date, marker after it, labels reordered",
+     u"2024-01-02 08:15 [LOGOFF] User=\"jdupont\" Server=\"DC1\" Computer=\"PC001\"", LineKind::Logoff,
+     QDate(2024, 1, 2), QTime(8, 15), u"PC001", u"jdupont", u"DC1"},
+    {"two-digit year, one-digit hour, bare values", u"[LOGON] 2/1/24 8:15 User=jdupont;Computer=PC001",
+     LineKind::Logon, QDate(2024, 1, 2), QTime(8, 15), u"PC001", u"jdupont"},
+    {"two-digit year of the last century", u"[LOGON] 31/12/99 23:59:59 User=a Computer=b", LineKind::Logon,
+     QDate(1999, 12, 31), QTime(23, 59, 59), u"b", u"a"},
+    {"dotted date in brackets, fraction of a second",
+     u"[LOGON] [02.01.2024 08:15:32.250] Computer=\"PC001\", User=\"jdupont\"", LineKind::Logon, QDate(2024, 1, 2),
+     QTime(8, 15, 32), u"PC001", u"jdupont"},
+    {"no date: the day line gives it", u"[LOGON] 08:15:32 Computer=\"PC001\" User=\"jdupont\"", LineKind::Logon,
+     QDate(), QTime(8, 15, 32), u"PC001", u"jdupont"},
+    {"a date inside a value is the value's", u"[LOGON] 02/01/2024 08:15 Computer=\"PC 03/04/2005 10:00\" User=\"x y\"",
+     LineKind::Logon, QDate(2024, 1, 2), QTime(8, 15), u"PC 03/04/2005 10:00", u"x y"},
+    {"the same date twice is one date", u"[LOGON] 02/01/2024 08:15 Computer=a User=b (02/01/2024)",
+     LineKind::Logon, QDate(2024, 1, 2), QTime(8, 15), u"a", u"b"},
+    {"unknown labels and words are left alone", u"[LOGON] 02/01/2024 08:15 Session=\"12:00\" Computer=a User=b ok",
+     LineKind::Logon, QDate(2024, 1, 2), QTime(8, 15), u"a", u"b"},
+
+    {"no time", u"[LOGON] 02/01/2024 Computer=\"PC001\" User=\"jdupont\"", LineKind::Unreadable},
+    {"no such day", u"[LOGON] 31/02/2024 08:00 Computer=a User=b", LineKind::Unreadable},
+    {"no such hour", u"[LOGON] 02/01/2024 25:00 Computer=a User=b", LineKind::Unreadable},
+    {"two different dates", u"[LOGON] 02/01/2024 03/01/2024 08:00 Computer=a User=b", LineKind::Unreadable},
+    {"two different times", u"[LOGON] 02/01/2024 08:00 09:00 Computer=a User=b", LineKind::Unreadable},
+    {"a date form we do not read", u"[LOGON] 02-01-2024 08:00 Computer=a User=b", LineKind::Unreadable},
+    {"an address is no date", u"[LOGON] 02/01/2024 08:00 10.0.0.1 Computer=a User=b", LineKind::Unreadable},
+    {"no user", u"[LOGON] 02/01/2024 08:00 Computer=a", LineKind::Unreadable},
+    {"empty computer", u"[LOGON] 02/01/2024 08:00 Computer=\"\" User=b", LineKind::Unreadable},
+    {"a label twice with two values", u"[LOGON] 02/01/2024 08:00 Computer=a User=b User=c", LineKind::Unreadable},
+    {"unclosed quote", u"[LOGON] 02/01/2024 08:00 Computer=a User=\"b", LineKind::Unreadable},
+    {"two markers", u"[LOGON] [LOGOFF] 02/01/2024 08:00 Computer=a User=b", LineKind::Unreadable},
+
+    {"plain text", u"Ouverture de session CORP\\jdupont", LineKind::Other},
+    {"marker glued to a word", u"[LOGON]x 02/01/2024 08:00 Computer=a User=b", LineKind::Other},
+    {"marker inside a word", u"a[LOGON] 02/01/2024 08:00 Computer=a User=b", LineKind::Other},
+    {"title line", u"### Vesk Log Sessions - jdupont ###", LineKind::Other},
+    {"empty line", u"", LineKind::Other},
+
+    {"day line", u"### 02/01/2024 ###", LineKind::Day, QDate(2024, 1, 2)},
+    {"day line without blanks", u"###2024-01-02###", LineKind::Day, QDate(2024, 1, 2)},
+    {"day line naming no day", u"### 31/02/2024 ###", LineKind::UnreadableDay},
+};
+
+TEST(SessionLine, ReadsTheCommonFormsAndRefusesToGuess)
+{
+    for (const LineCase& c : kLines) {
+        SCOPED_TRACE(c.name);
+        const SessionLine line = ParseSessionLine(QStringView(c.line));
+        EXPECT_EQ(line.kind, c.kind);
+        if (line.kind != c.kind)
+            continue;
+        EXPECT_EQ(line.date, c.date);
+        if (c.kind == LineKind::Logon || c.kind == LineKind::Logoff) {
+            EXPECT_EQ(line.time, c.time);
+            EXPECT_EQ(line.computer, QString::fromUtf16(c.computer));
+            EXPECT_EQ(line.user, QString::fromUtf16(c.user));
+            EXPECT_EQ(line.server, QString::fromUtf16(c.server));
+            EXPECT_EQ(line.marker, c.marker);
+        }
+    }
+}
+
+} // namespace

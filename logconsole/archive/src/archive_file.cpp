@@ -24,8 +24,9 @@ bool Taken(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The permissions an ordinary new file gets: mkstemp's 0600 would hide the archive
-// from the other administrators. The process umask is read without changing it.
+// Read and write for the owner, read for the group (the other administrators); nothing
+// for everyone else: the logs tell who worked where and when. A stricter umask still
+// applies; it is read without changing it.
 mode_t NewFileMode()
 {
     mode_t mask = 022;
@@ -35,7 +36,7 @@ mode_t NewFileMode()
             if (line.startsWith("Umask:"))
                 mask = mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
     }
-    return 0666 & ~mask;
+    return 0640 & ~mask;
 }
 
 constexpr int kMostAttempts = 100000;

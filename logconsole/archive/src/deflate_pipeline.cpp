@@ -1,6 +1,5 @@
 #include "deflate_pipeline.h"
 
-#include "shared/Utils.h"
 #include "errno_text.h"
 
 #include <zlib.h>
@@ -144,10 +143,9 @@ private:
         const std::size_t end = firstPiece_[log + 1];
 
         ZipEntry entry;
-        bool exact = true;
-        entry.name = Utils::ToOem(source.entryName, &exact);
-        if (!exact)
-            entry.unicodeName = source.entryName.toUtf8();
+        entry.name = source.stored.name;
+        entry.utf8Name = source.stored.utf8;
+        entry.unicodeName = source.stored.unicodePath;
         entry.modified = ToDosDateTime(source.modified);
 
         Deflated piece = take(first);

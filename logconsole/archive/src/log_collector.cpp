@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -23,9 +24,34 @@ bool IsLogName(const std::string& name)
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".log") == 0;
 }
 
+std::string RealPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string out = resolved;
+    ::free(resolved);
+    return out;
+}
+
+bool IsWithin(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
+                              && (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
 class Walker {
 public:
     explicit Walker(CollectedLogs& out) : out_(out) {}
+
+    // Where links may lead: the store and each archived folder (which may itself be a
+    // link the administrator made).
+    void allow(const std::string& path)
+    {
+        const std::string real = RealPath(path);
+        if (!real.empty())
+            store_.push_back(real);
+    }
 
     void walkRoot(const std::string& path, const QString& entryPrefix)
     {
@@ -72,6 +98,15 @@ private:
                 errno = 0;
                 continue;
             }
+            struct stat linkStat {};
+            if (::fstatat(::dirfd(dir), name.c_str(), &linkStat, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISLNK(linkStat.st_mode) && (S_ISDIR(st.st_mode) || IsLogName(name))
+                && !leadsIntoTheStore(path + '/' + name)) {
+                out_.leftOut.append({ QFile::decodeName(QByteArray::fromStdString(path + '/' + name)),
+                                      QStringLiteral("link to a file outside the log store") });
+                errno = 0;
+                continue;
+            }
             if (S_ISDIR(st.st_mode))
                 folders.push_back({ name, st });
             else if (IsLogName(name))
@@ -94,10 +129,12 @@ private:
                                       QStringLiteral("not a regular file") });
                 continue;
             }
-            out_.logs.push_back({ filePath,
-                                  entryPrefix + QFile::decodeName(QByteArray::fromStdString(file.name)),
-                                  std::uint64_t(file.st.st_size),
-                                  std::int64_t(file.st.st_mtime) });
+            LogSource log;
+            log.path = filePath;
+            log.entryName = entryPrefix + QFile::decodeName(QByteArray::fromStdString(file.name));
+            log.size = std::uint64_t(file.st.st_size);
+            log.modified = std::int64_t(file.st.st_mtime);
+            out_.logs.push_back(std::move(log));
         }
         for (const Found& folder : folders) {
             if (!visited_.insert({ folder.st.st_dev, folder.st.st_ino }).second)
@@ -107,7 +144,16 @@ private:
         }
     }
 
+    bool leadsIntoTheStore(const std::string& link) const
+    {
+        const std::string target = RealPath(link);
+        return !target.empty()
+            && std::any_of(store_.begin(), store_.end(),
+                           [&](const std::string& folder) { return IsWithin(target, folder); });
+    }
+
     CollectedLogs& out_;
+    std::vector<std::string> store_;
     std::set<std::pair<dev_t, ino_t>> visited_;
 };
 
@@ -120,8 +166,25 @@ CollectedLogs CollectLogs(const QString& logRoot, const QStringList& folders)
     std::string root = QFile::encodeName(logRoot).toStdString();
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
+    walker.allow(root);
+    for (const QString& folder : folders)
+        walker.allow(root + '/' + QFile::encodeName(folder).toStdString());
     for (const QString& folder : folders)
         walker.walkRoot(root + '/' + QFile::encodeName(folder).toStdString(), folder + u'/');
+
+    std::set<QByteArray> storedNames;
+    std::vector<LogSource> kept;
+    kept.reserve(out.logs.size());
+    for (LogSource& log : out.logs) {
+        log.stored = StoredEntryName(log.entryName);
+        if (!storedNames.insert(log.stored.name).second) {
+            out.leftOut.append({ QFile::decodeName(QByteArray::fromStdString(log.path)),
+                                 QStringLiteral("another log has the same name in the archive") });
+            continue;
+        }
+        kept.push_back(std::move(log));
+    }
+    out.logs = std::move(kept);
     return out;
 }
 

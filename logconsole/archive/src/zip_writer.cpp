@@ -19,11 +19,16 @@ constexpr std::uint16_t kMax16 = 0xFFFFu;
 constexpr std::uint16_t kMethodDeflate = 8;
 // Bit 2: "fast" deflation, as other writers mark level 1.
 constexpr std::uint16_t kFlagFastDeflate = 0x0004;
+constexpr std::uint16_t kFlagUtf8Name = 0x0800;
 constexpr std::uint16_t kVersionClassic = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 // Host 0 (MS-DOS/FAT): readers take the names as OEM text.
 constexpr std::uint16_t kMadeBy = kVersionZip64;
 constexpr std::uint32_t kDosArchiveAttribute = 0x20;
+// Host 3 (Unix) for a UTF-8 name: some readers turn an MS-DOS entry's name from OEM text
+// whatever its UTF-8 flag says. Its mode, as the archive's own: the owner and the group.
+constexpr std::uint16_t kMadeByUnix = (3 << 8) | kVersionZip64;
+constexpr std::uint32_t kUnixFileAttributes = (0100640u << 16) | kDosArchiveAttribute;
 
 constexpr std::uint16_t kZip64ExtraTag = 0x0001;
 constexpr std::uint16_t kUnicodePathTag = 0x7075;
@@ -166,6 +171,7 @@ bool ZipWriter::beginEntry(const ZipEntry& entry)
     current_ = CentralRecord {};
     current_.name = entry.name.left(kMax16);
     current_.extra = unicodePathField(current_.name, entry.unicodeName);
+    current_.flags = kFlagFastDeflate | (entry.utf8Name ? kFlagUtf8Name : 0);
     current_.modified = entry.modified;
     current_.localOffset = position_;
     // Room for 64-bit sizes only where the sizes may not fit the classic fields.
@@ -192,7 +198,7 @@ bool ZipWriter::beginEntry(const ZipEntry& entry)
     header.reserve(30 + current_.name.size() + extra.size());
     put32(header, 0x04034b50);
     put16(header, current_.zip64Local ? kVersionZip64 : kVersionClassic);
-    put16(header, kFlagFastDeflate);
+    put16(header, current_.flags);
     put16(header, kMethodDeflate);
     put16(header, current_.modified.time);
     put16(header, current_.modified.date);
@@ -275,9 +281,10 @@ bool ZipWriter::finish(const QByteArray& comment)
         QByteArray header;
         header.reserve(46 + record.name.size() + extra.size());
         put32(header, 0x02014b50);
-        put16(header, kMadeBy);
+        const bool utf8 = (record.flags & kFlagUtf8Name) != 0;
+        put16(header, utf8 ? kMadeByUnix : kMadeBy);
         put16(header, (sizes64 || offset64) ? kVersionZip64 : kVersionClassic);
-        put16(header, kFlagFastDeflate);
+        put16(header, record.flags);
         put16(header, kMethodDeflate);
         put16(header, record.modified.time);
         put16(header, record.modified.date);
@@ -289,7 +296,7 @@ bool ZipWriter::finish(const QByteArray& comment)
         put16(header, 0); // entry comment
         put16(header, 0); // disk
         put16(header, 0); // internal attributes
-        put32(header, kDosArchiveAttribute);
+        put32(header, utf8 ? kUnixFileAttributes : kDosArchiveAttribute);
         put32(header, offset64 ? kMax32 : std::uint32_t(record.localOffset));
         header.append(record.name);
         header.append(extra);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 
 QString ArchiveTest::writeFile(const QString& relative, const QByteArray& content) const
@@ -73,6 +74,45 @@ bool ArchiveTest::unzipTestPasses(const QString& archive)
     if (unzip.exitCode() != 0)
         ADD_FAILURE() << unzip.readAllStandardOutput().constData();
     return unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+}
+
+QList<ArchiveTest::ExtractedBy> ArchiveTest::extractWithEachReader(const QString& archive) const
+{
+    const QString unzipped = extracted_.path() + QStringLiteral("/unzip");
+    const QString sevenZip = extracted_.path() + QStringLiteral("/7z");
+    const QString python = extracted_.path() + QStringLiteral("/python");
+    const struct {
+        QString program;
+        QStringList arguments;
+        ExtractedBy extracted;
+    } readers[] = {
+        { QStringLiteral(UNZIP_PROGRAM), { QStringLiteral("-qq"), archive, QStringLiteral("-d"), unzipped },
+          { QStringLiteral("unzip"), unzipped } },
+        { QStringLiteral(SEVEN_ZIP_PROGRAM), { QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-o") + sevenZip, archive },
+          { QStringLiteral("7z"), sevenZip } },
+        { QStringLiteral(PYTHON_PROGRAM),
+          { QStringLiteral("-c"), QStringLiteral("import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])"),
+            archive, python },
+          { QStringLiteral("python"), python } },
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    QList<ExtractedBy> out;
+    for (const auto& reader : readers) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(reader.program, reader.arguments);
+        if (!process.waitForStarted() || !process.waitForFinished(600000)) {
+            ADD_FAILURE() << qPrintable(reader.extracted.reader) << " (" << qPrintable(reader.program)
+                          << ") did not run: " << qPrintable(process.errorString());
+            continue;
+        }
+        EXPECT_EQ(process.exitCode(), 0) << qPrintable(reader.extracted.reader) << ": "
+                                          << process.readAll().constData();
+        out << reader.extracted;
+    }
+    return out;
 }
 
 QByteArray ArchiveTest::entryNameBytes(const QJsonObject& entry)

@@ -27,9 +27,16 @@ protected:
     static QJsonObject inspect(const QString& archive, bool contents = true);
     // `unzip -tqq`: true when Info-ZIP finds every entry sound.
     static bool unzipTestPasses(const QString& archive);
+    // The archive extracted by unzip, 7z and Python's zipfile, each into a folder of its own.
+    struct ExtractedBy {
+        QString reader;
+        QString folder;
+    };
+    QList<ExtractedBy> extractWithEachReader(const QString& archive) const;
     static QByteArrayList entryNames(const QJsonObject& inspected); // raw bytes
     static QByteArray entryNameBytes(const QJsonObject& entry);
     static QStringList filesIn(const QString& folder);
 
     QTemporaryDir dir_;
+    QTemporaryDir extracted_;
 };

@@ -4,6 +4,9 @@
 #include "archive_fixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -12,7 +15,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using LogArchive::Outcome;
 
@@ -69,12 +74,13 @@ TEST_F(ArchiveTest, UsersThenComputersUnderOemNamesAtLevelOne)
     EXPECT_TRUE(result.leftOut.isEmpty());
     EXPECT_EQ(filesIn(backup()), QStringList { "030215_0907.ZIP" });
     ASSERT_TRUE(unzipTestPasses(result.archivePath));
-    // An ordinary file for the other administrators, not a private temporary one.
+    // Readable by the owner's group (the other administrators), by no one else: the logs
+    // tell who worked where and when.
     const mode_t mask = ::umask(022);
     ::umask(mask);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(result.archivePath).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0640 & ~mask);
 
     const QJsonObject zip = inspect(result.archivePath);
     EXPECT_EQ(entryNames(zip),
@@ -89,8 +95,9 @@ TEST_F(ArchiveTest, UsersThenComputersUnderOemNamesAtLevelOne)
         EXPECT_EQ(entry["flags"].toInt(), 0x4); // not encrypted, not UTF-8, fast deflate
         EXPECT_EQ(entry["create_system"].toInt(), 0); // MS-DOS: names are OEM text
         EXPECT_EQ(entry["extract_version"].toInt(), 20);
-        EXPECT_TRUE(entry["central_extra"].toArray().isEmpty());
-        EXPECT_TRUE(entry["local_extra"].toArray().isEmpty());
+        // Only the name beyond ASCII carries its Unicode Path copy.
+        EXPECT_EQ(entry["central_extra"].toArray().size(), name.contains('\x82') ? 1 : 0);
+        EXPECT_EQ(entry["local_extra"].toArray(), entry["central_extra"].toArray());
         EXPECT_EQ(entry["sha1"].toString(), Sha1(contents.value(name)));
         EXPECT_TRUE(entry["level1_exact"].toBool());
     }
@@ -109,21 +116,24 @@ TEST_F(ArchiveTest, UsersThenComputersUnderOemNamesAtLevelOne)
     EXPECT_FALSE(comment.endsWith('\n'));
 }
 
-TEST_F(ArchiveTest, NamesOutsideTheOemCodePageKeepAUnicodeCopy)
+TEST_F(ArchiveTest, NamesOutsideTheOemCodePageAreStoredAsUtf8)
 {
     struct Case {
         QString file;
-        QByteArray oemName;
-        bool exact;
+        QByteArray storedName;
+        bool utf8; // UTF-8 flag, else code page 850 with a Unicode Path copy when not ASCII
     };
     const Case cases[] = {
-        { QStringLiteral("Müller.LOG"), "USERS/M\x81ller.LOG", true },
-        { QStringLiteral("Łukasz.LOG"), "USERS/?ukasz.LOG", false },
-        { QStringLiteral("Жанна.LOG"), "USERS/?????.LOG", false },
-        { QStringLiteral("emoji😀.LOG"), "USERS/emoji?.LOG", false },
+        { QStringLiteral("Müller.LOG"), "USERS/M\x81ller.LOG", false },
+        { QStringLiteral("Émile.LOG"), "USERS/\x90mile.LOG", false },
+        { QStringLiteral("plain.LOG"), "USERS/plain.LOG", false },
+        { QStringLiteral("Łukasz.LOG"), "USERS/\xC5\x81ukasz.LOG", true },
+        { QStringLiteral("日本.LOG"), "USERS/\xE6\x97\xA5\xE6\x9C\xAC.LOG", true },
+        { QStringLiteral("中国.LOG"), "USERS/\xE4\xB8\xAD\xE5\x9B\xBD.LOG", true },
+        { QStringLiteral("emoji😀.LOG"), "USERS/emoji\xF0\x9F\x98\x80.LOG", true },
     };
     for (const Case& c : cases)
-        writeFile(QStringLiteral("USERS/") + c.file, "line\r\n");
+        writeFile(QStringLiteral("USERS/") + c.file, c.file.toUtf8());
 
     const auto result = archive();
     ASSERT_EQ(result.outcome, Outcome::Written);
@@ -131,9 +141,13 @@ TEST_F(ArchiveTest, NamesOutsideTheOemCodePageKeepAUnicodeCopy)
     const QJsonObject zip = inspect(result.archivePath);
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.file));
-        const QJsonObject entry = EntryNamed(zip, c.oemName);
+        const QJsonObject entry = EntryNamed(zip, c.storedName);
+        EXPECT_EQ(entry["flags"].toInt(), c.utf8 ? 0x804 : 0x4);
+        // MS-DOS names are read as OEM text; a UTF-8 name is marked as made on Unix.
+        EXPECT_EQ(entry["create_system"].toInt(), c.utf8 ? 3 : 0);
         const QJsonArray extra = entry["central_extra"].toArray();
-        if (c.exact) {
+        EXPECT_EQ(entry["local_extra"].toArray(), extra);
+        if (c.utf8 || c.file.startsWith(u'p')) {
             EXPECT_TRUE(extra.isEmpty());
             continue;
         }
@@ -142,8 +156,76 @@ TEST_F(ArchiveTest, NamesOutsideTheOemCodePageKeepAUnicodeCopy)
         EXPECT_EQ(extra[0]["tag"].toInt(), 0x7075);
         const QByteArray data = QByteArray::fromHex(extra[0]["data"].toString().toLatin1());
         EXPECT_EQ(data.mid(5), (QStringLiteral("USERS/") + c.file).toUtf8());
-        EXPECT_EQ(entry["local_extra"].toArray(), extra);
     }
+
+    // Every reader extracts one file per log, under its own name.
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << c.file;
+    expected.sort();
+    for (const ExtractedBy& reader : extractWithEachReader(result.archivePath)) {
+        SCOPED_TRACE(qPrintable(reader.reader));
+        QStringList utf8Names;
+        for (const Case& c : cases)
+            if (c.utf8 || c.file.startsWith(u'p'))
+                utf8Names << c.file;
+        // Python's zipfile reads names without the flag as code page 437, not 850.
+        const QStringList& wanted = reader.reader == QStringLiteral("python") ? utf8Names : expected;
+        for (const QString& name : wanted) {
+            QFile file(reader.folder + QStringLiteral("/USERS/") + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+            EXPECT_EQ(file.readAll(), name.toUtf8());
+        }
+        EXPECT_EQ(QDir(reader.folder + QStringLiteral("/USERS")).entryList(QDir::Files).size(), expected.size());
+    }
+}
+
+TEST_F(ArchiveTest, NoTwoEntriesShareAStoredName)
+{
+    // Two names that are not UTF-8 decode to the same text.
+    writeFile(QStringLiteral("USERS/a.LOG"), "a");
+    for (const char* raw : { "\xFF.LOG", "\xFE.LOG" }) {
+        const QByteArray path = QFile::encodeName(root() + "USERS/") + raw;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << path.constData();
+        ASSERT_EQ(::write(fd, raw, 1), 1);
+        ::close(fd);
+    }
+
+    const auto result = archive();
+    EXPECT_EQ(result.outcome, Outcome::WrittenIncomplete);
+    EXPECT_EQ(result.entriesWritten, 2);
+    ASSERT_EQ(result.leftOut.size(), 1);
+    EXPECT_EQ(result.leftOut[0].reason, QStringLiteral("another log has the same name in the archive"));
+    const QByteArrayList names = entryNames(inspect(result.archivePath));
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_EQ(QSet<QByteArray>(names.begin(), names.end()).size(), 2);
+}
+
+TEST_F(ArchiveTest, LinksOutOfTheStoreAreLeftOutAndNamed)
+{
+    QTemporaryDir outside;
+    QFile secret(outside.path() + QStringLiteral("/secret.LOG"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("what only the administrator may read");
+    secret.close();
+    writeFile(QStringLiteral("USERS/own.LOG"), "own");
+    writeFile(QStringLiteral("THIN-CLIENTS/TC-01.LOG"), "thin client");
+    const QString fileLink = root() + QStringLiteral("USERS/planted.LOG");
+    const QString folderLink = root() + QStringLiteral("USERS/planted-folder");
+    ASSERT_TRUE(QFile::link(secret.fileName(), fileLink));
+    ASSERT_TRUE(QFile::link(outside.path(), folderLink));
+    // Within the store a link is followed.
+    ASSERT_TRUE(QFile::link(root() + QStringLiteral("THIN-CLIENTS/TC-01.LOG"), root() + QStringLiteral("USERS/tc.LOG")));
+
+    const auto result = archive();
+    EXPECT_EQ(result.outcome, Outcome::WrittenIncomplete);
+    QStringList leftOut;
+    for (const LogArchive::LeftOut& item : result.leftOut)
+        leftOut << item.path;
+    leftOut.sort();
+    EXPECT_EQ(leftOut, (QStringList { folderLink, fileLink })) << qPrintable(leftOut.join(u'\n'));
+    EXPECT_EQ(entryNames(inspect(result.archivePath)), (QByteArrayList { "USERS/own.LOG", "USERS/tc.LOG" }));
 }
 
 TEST_F(ArchiveTest, LargeLogDeflatedInPiecesReadsBackWhole)

@@ -19,9 +19,10 @@ struct DosDateTime {
 DosDateTime ToDosDateTime(std::int64_t unixSeconds);
 
 struct ZipEntry {
-    QByteArray name;        // in the OEM code page, '/' between folders
-    QByteArray unicodeName; // UTF-8, only when name lost characters; stored as an Info-ZIP
-                            // Unicode Path field so that readers can restore them
+    QByteArray name;        // in the OEM code page, or UTF-8 with utf8Name; '/' between folders
+    bool utf8Name = false;  // sets the UTF-8 flag (general-purpose bit 11)
+    QByteArray unicodeName; // UTF-8 copy of an OEM name, stored as an Info-ZIP Unicode
+                            // Path field; empty for none
     DosDateTime modified;
     // Upper bound of the uncompressed and compressed sizes, known before the data:
     // decides whether the local header needs room for 64-bit sizes.
@@ -59,6 +60,7 @@ private:
     struct CentralRecord {
         QByteArray name;
         QByteArray extra; // the Unicode Path field, when any
+        std::uint16_t flags = 0;
         DosDateTime modified;
         std::uint32_t crc = 0;
         std::uint64_t size = 0;

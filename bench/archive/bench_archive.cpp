@@ -4,6 +4,7 @@
 //
 // usage: bench_archive [folder]   (default: a temporary folder, removed afterwards)
 
+#include "GeneratedStore.h"
 #include "logarchive/LogArchiver.h"
 
 #include <QCoreApplication>
@@ -22,58 +23,7 @@
 
 namespace {
 
-constexpr int kLogs = 20000;
-constexpr qint64 kTotalBytes = qint64(1) << 30;
-
-// Session log lines: date, time, event, account, computer, address.
-QByteArray LogContent(std::mt19937& random, qint64 bytes)
-{
-    static const char* const events[] = { "Ouverture de session", "Fermeture de session",
-                                          "Verrouillage de la station", "Deverrouillage de la station",
-                                          "Connexion distante", "Deconnexion distante" };
-    QByteArray out;
-    out.reserve(bytes + 160);
-    char line[200];
-    while (out.size() < bytes) {
-        const unsigned r = random();
-        const int n = std::snprintf(line, sizeof line,
-                                    "[%02u/%02u/2015 %02u:%02u:%02u] %s CORP\\u%05u sur PC-%04u "
-                                    "(10.%u.%u.%u) session %u\r\n",
-                                    1 + r % 28, 1 + (r >> 5) % 12, (r >> 9) % 24, (r >> 14) % 60,
-                                    (r >> 20) % 60, events[(r >> 26) % 6], unsigned(random() % 30000),
-                                    unsigned(random() % 2000), (r >> 3) % 256, (r >> 11) % 256,
-                                    (r >> 19) % 256, unsigned(random() % 100000));
-        out.append(line, n);
-    }
-    return out;
-}
-
-void MakeStore(const QString& root)
-{
-    std::mt19937 random(2015);
-    std::exponential_distribution<double> sizes(double(kLogs) / double(kTotalBytes));
-    QDir().mkpath(root + "/USERS");
-    QDir().mkpath(root + "/COMPUTERS");
-    for (int i = 0; i < kLogs; ++i) {
-        const qint64 size = std::clamp<qint64>(qint64(sizes(random)), 200, 2 << 20);
-        const QString path = root + (i % 4 == 3 ? QStringLiteral("/COMPUTERS/PC-%1.LOG")
-                                                : QStringLiteral("/USERS/user%1.LOG"))
-                                        .arg(i, 5, 10, QLatin1Char('0'));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(LogContent(random, size)) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            std::exit(1);
-        }
-    }
-}
-
-qint64 FolderBytes(const QString& folder)
-{
-    qint64 total = 0;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
-        total += info.size();
-    return total;
-}
+using GeneratedStore::kLogs;
 
 double RunOurs(const QString& root, qint64& archiveBytes)
 {
@@ -122,10 +72,10 @@ int main(int argc, char** argv)
     if (!QFileInfo::exists(root + "/USERS")) {
         std::printf("generating %d logs in %s\n", kLogs, qPrintable(root));
         std::fflush(stdout);
-        MakeStore(root);
+        GeneratedStore::Make(root, GeneratedStore::LineShape::Events);
     }
     std::printf("store: %.0f MB\n",
-                (FolderBytes(root + "/USERS") + FolderBytes(root + "/COMPUTERS")) / 1e6);
+                (GeneratedStore::FolderBytes(root + "/USERS") + GeneratedStore::FolderBytes(root + "/COMPUTERS")) / 1e6);
 
     qint64 oursBytes = 0;
     qint64 peerBytes = 0;

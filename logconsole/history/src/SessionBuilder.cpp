@@ -1,5 +1,7 @@
 #include "history/SessionBuilder.h"
 
+#include <algorithm>
+
 namespace History {
 
 WallSeconds ToWallSeconds(QDate date, QTime time)
@@ -61,39 +63,55 @@ void SessionBuilder::addLine(qint64 lineNumber, QStringView text)
     const QString key = line.user.toCaseFolded() + QLatin1Char('\n') + line.computer.toCaseFolded();
 
     if (line.kind == LineKind::Logon) {
-        Session session;
+        Pending next;
+        Session& session = next.session;
         session.start = at;
         session.startLine = lineNumber;
         session.user = intern(line.user);
         session.computer = intern(line.computer);
         session.server = intern(line.server);
         session.marker = line.marker;
+        if (listener_)
+            next.logonLine = text.toString();
         const auto it = pending_.find(key);
         if (it != pending_.end()) {
             // A second logon without a logoff between: the first one ended unrecorded.
-            log_.sessions[*it].endedBefore = at;
-            *it = log_.sessions.size();
+            it->session.endedBefore = at;
+            decided(*it);
+            *it = std::move(next);
         } else {
-            pending_.insert(key, log_.sessions.size());
+            pending_.insert(key, std::move(next));
         }
-        log_.sessions.push_back(session);
         return;
     }
 
     const auto it = pending_.find(key);
     // A logoff before its logon's time cannot close it: the logon stays open.
-    if (it == pending_.end() || log_.sessions[*it].start > at) {
+    if (it == pending_.end() || it->session.start > at) {
         ++log_.logoffsWithoutLogon;
         return;
     }
-    Session& session = log_.sessions[*it];
-    session.end = at;
-    session.endLine = lineNumber;
+    it->session.end = at;
+    it->session.endLine = lineNumber;
+    decided(*it);
     pending_.erase(it);
+}
+
+void SessionBuilder::decided(Pending& pending)
+{
+    if (listener_)
+        listener_(pending.session, pending.logonLine);
+    else
+        log_.sessions.push_back(pending.session);
 }
 
 SessionLog SessionBuilder::finish(bool complete)
 {
+    for (Pending& pending : pending_)
+        decided(pending);
+    pending_.clear();
+    std::sort(log_.sessions.begin(), log_.sessions.end(),
+              [](const Session& a, const Session& b) { return a.startLine < b.startLine; });
     log_.complete = complete;
     SessionLog out = std::move(log_);
     log_ = SessionLog();

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace History {
@@ -56,20 +57,35 @@ class SessionBuilder {
 public:
     static constexpr int kUnreadableKept = 100;
 
+    // Told of each session once its end is known: at its logoff, at the next logon of the same
+    // pair, or at finish() for the ones still open; with the text of its logon line. A builder
+    // with a listener keeps no sessions, so a reader of a whole store holds only the open ones.
+    using SessionListener = std::function<void(const Session&, const QString& logonLine)>;
+
+    SessionBuilder() = default;
+    explicit SessionBuilder(SessionListener listener) : listener_(std::move(listener)) {}
+
     void addLine(qint64 lineNumber, QStringView text);
-    // Ends the feed; complete is false when it was cancelled part-way.
+    // Ends the feed; complete is false when it was cancelled part-way. Sessions come in the
+    // order of their logon lines.
     SessionLog finish(bool complete = true);
 
-    const SessionLog& current() const { return log_; }
+    const QStringList& names() const { return log_.names; }
 
 private:
+    struct Pending {
+        Session session;
+        QString logonLine; // only with a listener
+    };
     int intern(const QString& name);
+    void decided(Pending& pending);
 
+    SessionListener listener_;
     SessionLog log_;
     QHash<QString, int> nameIndex_;
     QDate day_;
-    // Case-folded "user\ncomputer" -> index of its pending logon in log_.sessions.
-    QHash<QString, std::size_t> pending_;
+    // Case-folded "user\ncomputer" -> its logon that waits for a logoff.
+    QHash<QString, Pending> pending_;
 };
 
 } // namespace History

@@ -1,0 +1,674 @@
+#include "StoreSearch.h"
+
+#include "AsciiFinder.h"
+#include "history/LogLines.h"
+#include "history/SessionBuilder.h"
+#include "history/SessionLine.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+namespace StoreSearch {
+namespace {
+
+using History::LineKind;
+using History::SessionLine;
+using History::WallSeconds;
+
+struct LogFile {
+    LogStore::LogCategory category;
+    QString entry;
+    QString path;
+    qint64 size = 0;
+};
+
+std::vector<LogFile> ListStore(const QString& logRoot)
+{
+    std::vector<LogFile> files;
+    for (LogStore::LogCategory category : LogStore::kRefreshOrder) {
+        // Regular files only (links to them included): a pipe named .LOG would block its reader.
+        QDirIterator it(logRoot + LogStore::FolderName(category), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            const QString name = info.fileName();
+            if (!name.endsWith(QLatin1String(LogStore::kLogExtension), Qt::CaseInsensitive))
+                continue;
+            files.push_back({category, name.chopped(4), info.filePath(), info.size()});
+        }
+    }
+    // The biggest first, so that the two threads end together.
+    std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) { return a.size > b.size; });
+    return files;
+}
+
+// What one question does with the lines of one log.
+class LineConsumer {
+public:
+    virtual ~LineConsumer() = default;
+    virtual void line(qint64 number, QStringView text) = 0;
+    virtual void finish(std::vector<Hit>& hits) = 0;
+};
+
+Hit MakeHit(const LogFile& file, QDate date, QTime time, qint64 line, const QString& text, bool open = false)
+{
+    Hit hit;
+    hit.category = file.category;
+    hit.entry = file.entry;
+    hit.date = date;
+    hit.time = time;
+    hit.line = line;
+    hit.text = text;
+    hit.open = open;
+    return hit;
+}
+
+Hit SessionHit(const LogFile& file, const History::Session& session, const QString& logonLine)
+{
+    const QDateTime start = History::FromWallSeconds(session.start);
+    return MakeHit(file, start.date(), start.time(), session.startLine, logonLine, session.isOpen());
+}
+
+bool SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Sessions on the computer that had begun at `at` and had not ended by then.
+class WhoWasOnConsumer : public LineConsumer {
+public:
+    WhoWasOnConsumer(const LogFile& file, const Question& q)
+        : computer_(q.name), at_(History::ToWallSeconds(q.at.date(), q.at.time())),
+          builder_([this, &file](const History::Session& s, const QString& logonLine) {
+              if (!SameName(builder_.names()[s.computer], computer_) || s.start > at_)
+                  return;
+              const bool ended = s.isOpen() ? (s.endedBefore != History::kNoTime && s.endedBefore <= at_) : s.end <= at_;
+              if (!ended)
+                  found_.push_back(SessionHit(file, s, logonLine));
+          })
+    {
+    }
+    void line(qint64 number, QStringView text) override { builder_.addLine(number, text); }
+    void finish(std::vector<Hit>& hits) override
+    {
+        builder_.finish();
+        hits.insert(hits.end(), found_.begin(), found_.end());
+    }
+
+private:
+    QString computer_;
+    WallSeconds at_;
+    std::vector<Hit> found_;
+    History::SessionBuilder builder_;
+};
+
+// Keeps the day that "###" lines give to the undated lines below them.
+class DayTracker {
+public:
+    // The line read, with its date filled from the day line above when it has none.
+    SessionLine read(QStringView text)
+    {
+        SessionLine line = History::ParseSessionLine(text);
+        if (line.kind == LineKind::Day)
+            day_ = line.date;
+        else if (line.kind == LineKind::UnreadableDay)
+            day_ = QDate();
+        else if ((line.kind == LineKind::Logon || line.kind == LineKind::Logoff) && !line.date.isValid())
+            line.date = day_;
+        return line;
+    }
+
+private:
+    QDate day_;
+};
+
+class LastLogonConsumer : public LineConsumer {
+public:
+    LastLogonConsumer(const LogFile& file, const Question& q) : file_(file), user_(q.name) {}
+    void line(qint64 number, QStringView text) override
+    {
+        const SessionLine line = days_.read(text);
+        if (line.kind != LineKind::Logon || !line.date.isValid() || !SameName(line.user, user_))
+            return;
+        const WallSeconds at = History::ToWallSeconds(line.date, line.time);
+        if (!best_ || at >= bestAt_) {
+            best_ = MakeHit(file_, line.date, line.time, number, text.toString());
+            bestAt_ = at;
+        }
+    }
+    void finish(std::vector<Hit>& hits) override
+    {
+        if (best_)
+            hits.push_back(*best_);
+    }
+
+private:
+    const LogFile& file_;
+    QString user_;
+    DayTracker days_;
+    std::optional<Hit> best_;
+    WallSeconds bestAt_ = 0;
+};
+
+class OpenSessionsConsumer : public LineConsumer {
+public:
+    explicit OpenSessionsConsumer(const LogFile& file)
+        : builder_([this, &file](const History::Session& s, const QString& logonLine) {
+              if (s.isStillOpen())
+                  found_.push_back(SessionHit(file, s, logonLine));
+          })
+    {
+    }
+    void line(qint64 number, QStringView text) override { builder_.addLine(number, text); }
+    void finish(std::vector<Hit>& hits) override
+    {
+        builder_.finish();
+        hits.insert(hits.end(), found_.begin(), found_.end());
+    }
+
+private:
+    std::vector<Hit> found_;
+    History::SessionBuilder builder_;
+};
+
+class TextConsumer : public LineConsumer {
+public:
+    TextConsumer(const LogFile& file, const Question& q, const QRegularExpression* pattern)
+        : file_(file), text_(q.text), pattern_(pattern)
+    {
+    }
+    void line(qint64 number, QStringView text) override
+    {
+        // Every line goes through the day tracker, so that a hit below a day line gets its date.
+        const SessionLine line = History::MayBeSessionLine(text) ? days_.read(text) : SessionLine();
+        const bool match = pattern_ ? pattern_->match(text).hasMatch() : text.contains(QStringView(text_), Qt::CaseInsensitive);
+        if (!match)
+            return;
+        Hit hit = MakeHit(file_, line.date, QTime(), number, text.toString());
+        if (line.kind == LineKind::Logon || line.kind == LineKind::Logoff)
+            hit.time = line.time;
+        found_.push_back(std::move(hit));
+    }
+    void finish(std::vector<Hit>& hits) override { hits.insert(hits.end(), found_.begin(), found_.end()); }
+
+private:
+    const LogFile& file_;
+    QString text_;
+    const QRegularExpression* pattern_;
+    DayTracker days_;
+    std::vector<Hit> found_;
+};
+
+// windows-1252 as a table: decoding a line is one lookup per byte.
+const std::array<char16_t, 256>& Windows1252()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        QByteArray all(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        QStringDecoder decoder("windows-1252");
+        const QString text = decoder.decode(all);
+        for (int i = 0; i < 256 && i < text.size(); ++i)
+            t[std::size_t(i)] = text[i].unicode();
+        return t;
+    }();
+    return table;
+}
+
+// One line's bytes as the viewer shows them: decoded, each tab four spaces.
+QString DecodeLine(const char* begin, const char* end, bool utf8)
+{
+    QString text;
+    if (utf8) {
+        text = QString::fromUtf8(begin, end - begin);
+    } else {
+        const auto& table = Windows1252();
+        text.resize(end - begin);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (const char* p = begin; p < end; ++p)
+            *out++ = table[static_cast<unsigned char>(*p)];
+    }
+    if (text.contains(u'\t'))
+        text.replace(u'\t', QLatin1String("    "));
+    return text;
+}
+
+bool IsBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+enum class FastRead { Done, Cancelled, Failed, NotByteText };
+
+// Feeds the consumer only the lines whose bytes hold the finder's text (any ASCII case), each
+// preceded by the last "###" line above it since the previous one fed, so that days are known.
+// Works on windows-1252 and UTF-8 logs, where ASCII text has its own bytes; a UTF-16 log
+// gives NotByteText and is read whole instead.
+FastRead ReadMatchingLines(const QString& path, const AsciiFinder& finder, LineConsumer& consumer,
+                           const std::atomic<bool>& cancel, QByteArray& buffer)
+{
+    // The listing took regular files only.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return FastRead::Failed;
+    // The log is what the file holds when it is opened: lines a writer adds meanwhile wait for
+    // the next search, and a last block needs no count of its lines for a block after it.
+    const qint64 size = file.size();
+    qint64 total = 0;
+
+    constexpr qsizetype kBlock = 8 << 20;
+    if (buffer.size() < kBlock)
+        buffer.resize(kBlock);
+    qsizetype filled = 0;
+    bool utf8 = false;
+    bool started = false;
+    bool atEnd = false;
+    qint64 lineNumber = 0;
+
+    while (!atEnd) {
+        if (cancel.load(std::memory_order_relaxed))
+            return FastRead::Cancelled;
+        if (buffer.size() - filled < kBlock / 2)
+            buffer.resize(filled + kBlock); // a line longer than a block
+        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        if (got < 0)
+            return FastRead::Failed;
+        total += got;
+        atEnd = got == 0 || total >= size;
+        // The text ends at a NUL.
+        if (const void* nul = std::memchr(buffer.constData() + filled, 0, std::size_t(got))) {
+            filled = static_cast<const char*>(nul) - buffer.constData();
+            atEnd = true;
+        } else {
+            filled += got;
+        }
+        if (!started) {
+            if (!atEnd && filled < 3)
+                continue;
+            started = true;
+            qsizetype mark = 0;
+            const auto encoding = History::DetectLogEncoding(QByteArrayView(buffer.constData(), filled), &mark);
+            if (encoding == History::LogTextEncoding::Utf16LE || encoding == History::LogTextEncoding::Utf16BE)
+                return FastRead::NotByteText;
+            utf8 = encoding == History::LogTextEncoding::Utf8;
+            std::memmove(buffer.data(), buffer.constData() + mark, std::size_t(filled - mark));
+            filled -= mark;
+        }
+        const char* data = buffer.constData();
+        const char* const begin = data;
+        const char* const limit = data + filled;
+
+        // Only whole lines are read now; the rest waits for the next block.
+        const char* cut = limit;
+        if (!atEnd) {
+            cut = nullptr;
+            for (const char* p = limit; p > begin; --p) {
+                if (p[-1] == '\n' || (p[-1] == '\r' && p < limit)) {
+                    cut = p;
+                    break;
+                }
+            }
+            if (!cut)
+                continue; // no whole line yet: read more into the same buffer
+        }
+
+        const char* counted = begin; // line start up to which lineNumber is known
+        const char* fed = begin;     // day lines before this were looked at
+        auto feedLastDayLine = [&](const char* lineStart) {
+            // The last line starting with "###" in [fed, lineStart).
+            for (const char* hash = lineStart; hash > fed;) {
+                hash = static_cast<const char*>(memrchr(fed, '#', std::size_t(hash - fed)));
+                if (!hash)
+                    break;
+                const char* start = hash;
+                while (start > fed && !IsBreak(start[-1]))
+                    --start;
+                const char* text = start;
+                while (text < hash && (*text == ' ' || *text == '\t'))
+                    ++text;
+                if (lineStart - text >= 3 && std::memcmp(text, "###", 3) == 0) {
+                    const char* end = text;
+                    while (end < lineStart && !IsBreak(*end))
+                        ++end;
+                    lineNumber += CountLineBreaks(counted, start, limit);
+                    counted = start;
+                    consumer.line(lineNumber, DecodeLine(start, end, utf8));
+                    break;
+                }
+                hash = start;
+            }
+            fed = lineStart;
+        };
+
+        for (qsizetype at = finder.find(begin, cut - begin); at >= 0;) {
+            const char* hit = begin + at;
+            const char* start = hit;
+            while (start > counted && !IsBreak(start[-1]))
+                --start;
+            feedLastDayLine(start);
+            lineNumber += CountLineBreaks(counted, start, limit);
+            const char* end = hit;
+            while (end < cut && !IsBreak(*end))
+                ++end;
+            consumer.line(lineNumber, DecodeLine(start, end, utf8));
+            // Past the line and its break.
+            const char* next = end;
+            if (next < cut)
+                next += (*next == '\r' && next + 1 < limit && next[1] == '\n') ? 2 : 1;
+            if (next > cut)
+                next = cut;
+            lineNumber += next > end ? 1 : 0;
+            counted = fed = next;
+            at = next < cut ? finder.find(begin, cut - begin, next - begin) : -1;
+        }
+        if (atEnd)
+            break;
+        // The day and the line count carry over to the next block.
+        feedLastDayLine(cut);
+        lineNumber += CountLineBreaks(counted, cut, limit);
+        const qsizetype rest = limit - cut;
+        std::memmove(buffer.data(), cut, std::size_t(rest));
+        filled = rest;
+    }
+    return FastRead::Done;
+}
+
+struct SharedState {
+    const Question* question = nullptr;
+    std::optional<AsciiFinder> finder;
+    std::optional<QRegularExpression> pattern;
+    const std::vector<LogFile>* files = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    std::atomic<bool> stopped{false}; // cancelled, or enough hits
+    std::atomic<std::size_t> nextFile{0};
+    std::atomic<int> done{0};
+    std::atomic<std::size_t> hitCount{0};
+    std::mutex mutex;
+    QStringList unreadable;
+    const ProgressFunction* progress = nullptr;
+};
+
+std::unique_ptr<LineConsumer> MakeConsumer(const LogFile& file, SharedState& state)
+{
+    const Question& q = *state.question;
+    switch (q.kind) {
+    case QuestionKind::WhoWasOn:
+        return std::make_unique<WhoWasOnConsumer>(file, q);
+    case QuestionKind::LastLogon:
+        return std::make_unique<LastLogonConsumer>(file, q);
+    case QuestionKind::OpenSessions:
+        return std::make_unique<OpenSessionsConsumer>(file);
+    case QuestionKind::Text:
+        break;
+    }
+    return std::make_unique<TextConsumer>(file, q, state.pattern ? &*state.pattern : nullptr);
+}
+
+void SearchFiles(SharedState& state, std::vector<Hit>& hits)
+{
+    QByteArray buffer;
+    const std::vector<LogFile>& files = *state.files;
+    for (;;) {
+        if (state.cancel->load(std::memory_order_relaxed) || state.stopped.load(std::memory_order_relaxed))
+            return;
+        const std::size_t index = state.nextFile.fetch_add(1);
+        if (index >= files.size())
+            return;
+        const LogFile& file = files[index];
+        const std::unique_ptr<LineConsumer> consumer = MakeConsumer(file, state);
+        bool read = true;
+        bool whole = !state.finder;
+        if (state.finder) {
+            switch (ReadMatchingLines(file.path, *state.finder, *consumer, *state.cancel, buffer)) {
+            case FastRead::Done:
+                break;
+            case FastRead::Cancelled:
+                return;
+            case FastRead::Failed:
+                read = false;
+                break;
+            case FastRead::NotByteText:
+                whole = true;
+                break;
+            }
+        }
+        if (whole) {
+            const auto outcome = History::ReadLogLines(
+                file.path, [&](qint64 n, QStringView text) { consumer->line(n, text); }, state.cancel);
+            if (outcome == History::ReadOutcome::Cancelled)
+                return;
+            read = outcome == History::ReadOutcome::Done;
+        }
+        if (read) {
+            const std::size_t before = hits.size();
+            consumer->finish(hits);
+            if (state.hitCount.fetch_add(hits.size() - before) + (hits.size() - before) > kMaxHits)
+                state.stopped = true;
+        } else {
+            const std::lock_guard lock(state.mutex);
+            state.unreadable << file.path;
+        }
+        const int done = state.done.fetch_add(1) + 1;
+        if (*state.progress)
+            (*state.progress)(done, int(files.size()));
+    }
+}
+
+// The text that every line worth reading must hold, when there is one in plain ASCII without
+// blanks (a blank could stand where the file holds a tab).
+std::optional<QByteArray> NeedleOf(const Question& q)
+{
+    QString text;
+    switch (q.kind) {
+    case QuestionKind::WhoWasOn:
+    case QuestionKind::LastLogon:
+        text = q.name;
+        break;
+    case QuestionKind::Text:
+        if (q.regularExpression)
+            return std::nullopt;
+        text = q.text;
+        break;
+    case QuestionKind::OpenSessions:
+        return std::nullopt;
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || c.unicode() < 0x21)
+            return std::nullopt;
+    }
+    return text.toLatin1();
+}
+
+int CategoryRank(LogStore::LogCategory category)
+{
+    for (std::size_t i = 0; i < LogStore::kRefreshOrder.size(); ++i) {
+        if (LogStore::kRefreshOrder[i] == category)
+            return int(i);
+    }
+    return 0;
+}
+
+} // namespace
+
+Answer Run(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
+           const ProgressFunction& progress, int threads)
+{
+    Answer answer;
+    auto bad = [&answer](const QString& why) {
+        answer.outcome = Outcome::BadQuestion;
+        answer.error = why;
+        return answer;
+    };
+    SharedState state;
+    state.question = &question;
+    state.cancel = &cancel;
+    state.progress = &progress;
+    switch (question.kind) {
+    case QuestionKind::WhoWasOn:
+        if (question.name.trimmed().isEmpty() || !question.at.isValid())
+            return bad(QStringLiteral("no computer or no time"));
+        break;
+    case QuestionKind::LastLogon:
+        if (question.name.trimmed().isEmpty())
+            return bad(QStringLiteral("no user"));
+        break;
+    case QuestionKind::Text:
+        if (question.text.isEmpty())
+            return bad(QStringLiteral("no text"));
+        if (question.regularExpression) {
+            state.pattern.emplace(question.text, QRegularExpression::CaseInsensitiveOption);
+            if (!state.pattern->isValid())
+                return bad(state.pattern->errorString());
+            state.pattern->optimize();
+        }
+        break;
+    case QuestionKind::OpenSessions:
+        break;
+    }
+    if (const std::optional<QByteArray> needle = NeedleOf(question))
+        state.finder.emplace(*needle);
+
+    const std::vector<LogFile> files = ListStore(logRoot);
+    state.files = &files;
+    if (progress)
+        progress(0, int(files.size()));
+
+    std::vector<std::vector<Hit>> found(std::size_t(std::max(threads, 1)));
+    std::vector<std::thread> helpers;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&](std::size_t slot) {
+        try {
+            SearchFiles(state, found[slot]);
+        } catch (...) {
+            // Out of memory or the like: the others stop, the caller learns of it.
+            const std::lock_guard lock(failureMutex);
+            failure = std::current_exception();
+            state.stopped = true;
+        }
+    };
+    for (std::size_t t = 1; t < found.size(); ++t)
+        helpers.emplace_back(work, t);
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    for (auto& part : found)
+        answer.hits.insert(answer.hits.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    answer.logsSearched = state.done.load();
+    answer.unreadableLogs = state.unreadable;
+    answer.unreadableLogs.sort();
+    if (cancel.load()) {
+        answer.outcome = Outcome::Cancelled;
+        return answer;
+    }
+
+    if (question.kind == QuestionKind::LastLogon) {
+        std::sort(answer.hits.begin(), answer.hits.end(), [](const Hit& a, const Hit& b) {
+            const QDateTime x(a.date, a.time, Qt::UTC), y(b.date, b.time, Qt::UTC);
+            if (x != y)
+                return x > y;
+            if (a.category != b.category)
+                return CategoryRank(a.category) < CategoryRank(b.category);
+            return a.entry.compare(b.entry, Qt::CaseInsensitive) < 0;
+        });
+    } else {
+        std::sort(answer.hits.begin(), answer.hits.end(), [](const Hit& a, const Hit& b) {
+            if (a.category != b.category)
+                return CategoryRank(a.category) < CategoryRank(b.category);
+            if (const int c = a.entry.compare(b.entry, Qt::CaseInsensitive); c != 0)
+                return c < 0;
+            return a.line < b.line;
+        });
+    }
+    if (answer.hits.size() > kMaxHits || state.stopped.load()) {
+        answer.truncated = answer.hits.size() > kMaxHits || state.stopped.load();
+        if (answer.hits.size() > kMaxHits)
+            answer.hits.resize(kMaxHits);
+    }
+    return answer;
+}
+
+StoreSearcher::StoreSearcher(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<StoreSearch::Answer>();
+}
+
+StoreSearcher::~StoreSearcher()
+{
+    cancel();
+    join();
+}
+
+void StoreSearcher::join()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void StoreSearcher::cancel()
+{
+    if (cancel_)
+        cancel_->store(true);
+}
+
+bool StoreSearcher::start(const QString& logRoot, const Question& question)
+{
+    if (running_)
+        return false;
+    join();
+    running_ = true;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+    // The destructor waits for the worker, so `this` outlives it; a queued call to a
+    // searcher deleted meanwhile is dropped with it.
+    StoreSearcher* self = this;
+    worker_ = std::thread([self, cancel, logRoot, question] {
+        // Progress is sent at most every 1 % of the logs, so the window is not flooded.
+        std::atomic<int> lastSent{-1};
+        auto progress = [&](int done, int total) {
+            const int step = std::max(1, total / 100);
+            const int bucket = done / step;
+            int previous = lastSent.load();
+            if (bucket == previous || !lastSent.compare_exchange_strong(previous, bucket))
+                return;
+            QMetaObject::invokeMethod(
+                self, [self, done, total] { emit self->progress(done, total); },
+                Qt::QueuedConnection);
+        };
+        Answer answer;
+        try {
+            answer = Run(logRoot, question, *cancel, progress);
+        } catch (const std::bad_alloc&) {
+            answer.outcome = Outcome::BadQuestion;
+            answer.error = QStringLiteral("out of memory");
+        } catch (const std::exception& e) {
+            answer.outcome = Outcome::BadQuestion;
+            answer.error = QString::fromLocal8Bit(e.what());
+        }
+        QMetaObject::invokeMethod(
+            self, [self, answer] {
+                self->running_ = false;
+                emit self->finished(answer);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+} // namespace StoreSearch

@@ -1,0 +1,236 @@
+// The store search against a small store whose answers are known: every question, the three
+// encodings and line-break kinds, files that are no logs, cancel, and the quick byte path
+// giving what reading every line gives.
+
+#include "StoreSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+using namespace StoreSearch;
+using LogStore::LogCategory;
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray Lines(const QStringList& lines, const char* lineBreak)
+{
+    return lines.join(QLatin1String(lineBreak)).toLatin1() + lineBreak;
+}
+
+class StoreSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path() + QLatin1Char('/');
+        for (const char* folder : {"COMPUTERS", "USERS", "THIN-CLIENTS"})
+            QDir(root).mkdir(QLatin1String(folder));
+        // windows-1252, CR LF; an undated line takes its day from the "###" line.
+        Write(root + "COMPUTERS/PC042.LOG",
+              QStringLiteral("### Vesk Log Sessions - PC042 ###\r\n"
+                             "### 02/01/2024 ###\r\n"
+                             "[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\r\n"
+                             "[LOGOFF] 02/01/2024 12:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\r\n"
+                             "[LOGON] 02/01/2024 09:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"bob\"\r\n"
+                             "[LOGON] 02/01/2024 14:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"bob\"\r\n"
+                             "[LOGOFF] 02/01/2024 18:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"bob\"\r\n"
+                             "### 03/01/2024 ###\r\n"
+                             "[LOGON] 07:30 Server=\"DC1\" Computer=\"PC042\" User=\"café\"\r\n")
+                  .toLatin1());
+        // UTF-8 with its mark, LF.
+        Write(root + "USERS/ann.LOG",
+              "\xEF\xBB\xBF" + Lines({"### 02/01/2024 ###",
+                                      "[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"",
+                                      "[LOGOFF] 02/01/2024 12:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"",
+                                      "[LOGON] 05/01/2024 10:00:00 Server=\"DC1\" Computer=\"PC007\" User=\"ann\""},
+                                     "\n"));
+        // UTF-16 with its mark, CR LF.
+        QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        Write(root + "USERS/bob.LOG",
+              utf16.encode(QStringLiteral("[LOGON] 02/01/2024 09:00:00 Computer=\"PC042\" User=\"bob\"\r\n"
+                                          "[LOGON] 02/01/2024 14:00:00 Computer=\"PC042\" User=\"bob\"\r\n"
+                                          "[LOGOFF] 02/01/2024 18:00:00 Computer=\"PC042\" User=\"bob\"\r\n")));
+        // Lower-case extension, CR only.
+        Write(root + "THIN-CLIENTS/TC001.log", Lines({"### 04/01/2024 ###", "[LOGON] 09:15 Computer=\"TC001\" User=\"Ann\""}, "\r"));
+        // Not logs: a pipe would block a reader, a folder has no lines, other names are no logs.
+        ASSERT_EQ(mkfifo(QFile::encodeName(root + "COMPUTERS/PIPE.LOG").constData(), 0600), 0);
+        QDir(root).mkdir(QStringLiteral("COMPUTERS/DIR.LOG"));
+        Write(root + "USERS/notes.txt", "[LOGON] 02/01/2024 10:00 Computer=\"PC042\" User=\"eve\"\n");
+    }
+
+    Answer Ask(const Question& q, int threads = 2)
+    {
+        const std::atomic<bool> cancel{false};
+        return StoreSearch::Run(root, q, cancel, {}, threads);
+    }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+// "COMPUTERS/PC042:2 02/01/2024 08:00 open" per hit.
+QStringList Describe(const Answer& answer)
+{
+    QStringList out;
+    for (const Hit& hit : answer.hits) {
+        out << QStringLiteral("%1/%2:%3 %4 %5%6")
+                   .arg(LogStore::FolderName(hit.category), hit.entry)
+                   .arg(hit.line)
+                   .arg(hit.date.toString(QStringLiteral("dd/MM/yyyy")), hit.time.toString(QStringLiteral("HH:mm")),
+                        hit.open ? QStringLiteral(" open") : QString());
+    }
+    return out;
+}
+
+Question Who(const char* computer, QDate date, QTime time)
+{
+    Question q;
+    q.kind = QuestionKind::WhoWasOn;
+    q.name = QLatin1String(computer);
+    q.at = QDateTime(date, time, Qt::UTC);
+    return q;
+}
+
+Question Text(const QString& text, bool regularExpression = false)
+{
+    Question q;
+    q.kind = QuestionKind::Text;
+    q.text = text;
+    q.regularExpression = regularExpression;
+    return q;
+}
+
+TEST_F(StoreSearchTest, AnswersEveryQuestion)
+{
+    Question last;
+    last.kind = QuestionKind::LastLogon;
+    last.name = QStringLiteral("ANN");
+    Question open;
+    open.kind = QuestionKind::OpenSessions;
+
+    const struct {
+        const char* name;
+        Question question;
+        QStringList hits;
+    } cases[] = {
+        {"who was on at 10:00: both users, from every log that tells",
+         Who("PC042", QDate(2024, 1, 2), QTime(10, 0)),
+         {"COMPUTERS/PC042:2 02/01/2024 08:00", "COMPUTERS/PC042:4 02/01/2024 09:00 open",
+          "USERS/ann:1 02/01/2024 08:00", "USERS/bob:0 02/01/2024 09:00 open"}},
+        {"a logoff at that minute is gone; an open session lasts until the next logon",
+         Who("pc042", QDate(2024, 1, 2), QTime(12, 0)),
+         {"COMPUTERS/PC042:4 02/01/2024 09:00 open", "USERS/bob:0 02/01/2024 09:00 open"}},
+        {"an undated logon still open", Who("PC042", QDate(2024, 1, 3), QTime(8, 0)),
+         {"COMPUTERS/PC042:8 03/01/2024 07:30 open"}},
+        {"nobody before the first logon", Who("PC042", QDate(2024, 1, 2), QTime(7, 59)), {}},
+        {"last logon of a user, newest first, in any case", last,
+         {"USERS/ann:3 05/01/2024 10:00", "THIN-CLIENTS/TC001:1 04/01/2024 09:15", "COMPUTERS/PC042:2 02/01/2024 08:00"}},
+        {"sessions still open", open,
+         {"COMPUTERS/PC042:8 03/01/2024 07:30 open", "USERS/ann:3 05/01/2024 10:00 open",
+          "THIN-CLIENTS/TC001:1 04/01/2024 09:15 open"}},
+        {"plain text in any case", Text(QStringLiteral("pc007")), {"USERS/ann:3 05/01/2024 10:00"}},
+        {"regular expression", Text(QStringLiteral("user=\"b.b\""), true),
+         {"COMPUTERS/PC042:4 02/01/2024 09:00", "COMPUTERS/PC042:5 02/01/2024 14:00",
+          "COMPUTERS/PC042:6 02/01/2024 18:00", "USERS/bob:0 02/01/2024 09:00", "USERS/bob:1 02/01/2024 14:00",
+          "USERS/bob:2 02/01/2024 18:00"}},
+        {"accented text, a line dated by its day line", Text(QStringLiteral("CAFÉ")),
+         {"COMPUTERS/PC042:8 03/01/2024 07:30"}},
+        {"a day line is a hit with its date", Text(QStringLiteral("### 04/01")), {"THIN-CLIENTS/TC001:0 04/01/2024 "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = Ask(c.question);
+        EXPECT_EQ(answer.outcome, Outcome::Finished);
+        EXPECT_EQ(Describe(answer), c.hits);
+        EXPECT_EQ(answer.logsSearched, 4); // the pipe, the folder and notes.txt are no logs
+        EXPECT_TRUE(answer.unreadableLogs.isEmpty());
+        EXPECT_FALSE(answer.truncated);
+    }
+}
+
+TEST_F(StoreSearchTest, RefusesQuestionsItCannotAsk)
+{
+    EXPECT_EQ(Ask(Text(QStringLiteral("("), true)).outcome, Outcome::BadQuestion);
+    EXPECT_EQ(Ask(Text(QString())).outcome, Outcome::BadQuestion);
+    EXPECT_EQ(Ask(Who("", QDate(2024, 1, 2), QTime(10, 0))).outcome, Outcome::BadQuestion);
+}
+
+TEST_F(StoreSearchTest, ReadingOnlyMatchingLinesGivesWhatReadingAllGives)
+{
+    // A log of several blocks with breaks of every kind and day lines far above the hits.
+    QByteArray big;
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; big.size() < 20 << 20; ++i) {
+        if (i % 5000 == 0)
+            big += QStringLiteral("### %1 ###\r\n").arg(QDate(2024, 1, 1).addDays(i / 5000).toString("dd/MM/yyyy")).toLatin1();
+        big += QByteArray("[LOGON] 10:00 Computer=\"PC") + QByteArray::number(i % 977) + "\" User=\"u\" padding padding" +
+               breaks[i % 3];
+    }
+    Write(root + "COMPUTERS/BIG.LOG", big);
+    for (const char* text : {"pc976\"", "PC42\"", "###"}) {
+        SCOPED_TRACE(text);
+        const Answer quick = Ask(Text(QLatin1String(text)));
+        const Answer whole = Ask(Text(QRegularExpression::escape(QLatin1String(text)), true));
+        EXPECT_GT(quick.hits.size(), 0u);
+        EXPECT_EQ(Describe(quick), Describe(whole));
+    }
+}
+
+TEST_F(StoreSearchTest, CancelEndsWithTheCancelledOutcome)
+{
+    std::atomic<bool> cancel{false};
+    int calls = 0;
+    const Answer answer = StoreSearch::Run(root, Text(QStringLiteral("LOGON")), cancel,
+                              [&](int done, int) {
+                                  ++calls;
+                                  if (done >= 1)
+                                      cancel = true;
+                              },
+                              1);
+    EXPECT_EQ(answer.outcome, Outcome::Cancelled);
+    EXPECT_EQ(answer.logsSearched, 1);
+    EXPECT_GE(calls, 2);
+}
+
+TEST_F(StoreSearchTest, RunsInTheBackgroundAndReportsByQueuedSignals)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    StoreSearcher searcher;
+    std::optional<Answer> answer;
+    int lastDone = -1;
+    QEventLoop loop;
+    QObject::connect(&searcher, &StoreSearcher::progress, [&](int done, int) { lastDone = done; });
+    QObject::connect(&searcher, &StoreSearcher::finished, [&](const Answer& a) {
+        answer = a;
+        loop.quit();
+    });
+    ASSERT_TRUE(searcher.start(root, Text(QStringLiteral("pc007"))));
+    EXPECT_TRUE(searcher.isRunning());
+    EXPECT_FALSE(searcher.start(root, Text(QStringLiteral("x")))); // one at a time
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(searcher.isRunning());
+    EXPECT_EQ(Describe(*answer), QStringList{"USERS/ann:3 05/01/2024 10:00"});
+    EXPECT_EQ(lastDone, 4);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,6 +32,8 @@ public:
                         error ? QStringLiteral("Erreur") : QStringLiteral("Informations"), text,
                         QMessageBox::Ok, parent);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        // The texts carry outside data (paths, names, directory answers): never markup.
+        box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
     }
@@ -43,11 +46,22 @@ public:
         if (suffix.startsWith(QLatin1Char('.')))
             suffix.remove(0, 1);
         dialog.setDefaultSuffix(suffix);
-        // Windows' save dialog replaces an existing file without asking unless told to.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // The dialog asks before it replaces an existing file (a log export must not
+        // silently overwrite another document).
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return {};
-        return dialog.selectedFiles().constFirst();
+        const QString chosen = dialog.selectedFiles().constFirst();
+        const QString path = WithDefaultSuffix(chosen, request);
+        // The suffix added here was not in the name the dialog checked: the same question.
+        if (path != chosen && QFileInfo::exists(path)) {
+            const QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(path).fileName());
+            if (QMessageBox::warning(parent, request.title, question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+                != QMessageBox::Yes)
+                return {};
+        }
+        return path;
     }
 
     void ShowModal(QDialog* dialog) override { dialog->exec(); }
@@ -57,6 +71,21 @@ ScreenPresenter screenPresenter;
 Presenter* installed = nullptr;
 
 } // namespace
+
+QString WithDefaultSuffix(const QString& chosen, const SaveFileRequest& request)
+{
+    const QString& suffix = request.defaultSuffix;
+    if (chosen.isEmpty() || suffix.isEmpty())
+        return chosen;
+    const QString name = QFileInfo(chosen).fileName();
+    if (name.endsWith(suffix, Qt::CaseInsensitive))
+        return chosen;
+    const QString proposedStem = request.proposedName.endsWith(suffix, Qt::CaseInsensitive)
+        ? request.proposedName.chopped(suffix.size()) : request.proposedName;
+    if (!name.contains(QLatin1Char('.')) || name == proposedStem)
+        return chosen + suffix;
+    return chosen;
+}
 
 Presenter& Current()
 {

@@ -225,9 +225,13 @@ void TFichePrincipale::ExporterenformatRTF1Click()
     request.title = french ? QStringLiteral("Sauvegarde du journal au format RTF")
                            : QStringLiteral("Sauving log in RTF format");
     request.filter = french ? QStringLiteral("Fichier RTF|*.RTF") : QStringLiteral("RTF Rich Text File |*.RTF");
-    request.proposedName = (french ? QStringLiteral("Journal_") : QStringLiteral("Log_")) + entryName;
     request.defaultSuffix = QStringLiteral(".RTF");
-    const QString path = ConsoleDialogs::Current().AskSaveFileName(this, request);
+    // The whole entry name, suffix included: a dialog would take ".dupont" of jean.dupont
+    // for the file's extension and leave ".RTF" off.
+    request.proposedName = (french ? QStringLiteral("Journal_") : QStringLiteral("Log_")) + entryName
+        + request.defaultSuffix;
+    const QString path = ConsoleDialogs::WithDefaultSuffix(ConsoleDialogs::Current().AskSaveFileName(this, request),
+                                                           request);
     if (path.isEmpty())
         return;
 

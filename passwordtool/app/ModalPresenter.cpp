@@ -15,6 +15,8 @@ void WindowModalPresenter::ShowMessage(QWidget* parent, Icon icon, const QString
                     QString::fromUtf8(error ? ErrorBoxTitle : InformationBoxTitle), text,
                     QMessageBox::NoButton, parent);
     box.addButton(QString::fromUtf8(OkBoxButton), QMessageBox::AcceptRole);
+    // The texts carry outside data (names, DNs, directory answers): never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -67,11 +67,17 @@ qsizetype wordStartAfter(QStringView l, qsizetype col)
     return col;
 }
 
+// Only web, ftp and mail addresses open on a click. The styler also marks file:// and
+// nntp:// runs, but a log is written by ordinary users' logon scripts: a click on a planted
+// file:// link must not open a local program or file.
 QUrl urlFromRun(const QString& run)
 {
     if (run.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
         return QUrl(QStringLiteral("http://") + run);
-    return QUrl(run);
+    const QUrl url(run);
+    static const QStringList opened = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                       QStringLiteral("mailto")};
+    return opened.contains(url.scheme().toLower()) ? url : QUrl();
 }
 }  // namespace
 

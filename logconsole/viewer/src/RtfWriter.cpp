@@ -2,6 +2,8 @@
 
 #include "viewer/LogViewer.h"
 
+#include "shared/Utils.h"
+
 #include <QSaveFile>
 
 #include <functional>
@@ -74,19 +76,57 @@ private:
             if (f.style.has(FontStyle::StrikeOut)) out_ += "\\strike";
             out_ += ' ';
         }
-        for (QChar qc : text) {
-            const char16_t c = qc.unicode();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
             if (c == u'\\' || c == u'{' || c == u'}') {
                 out_ += '\\';
                 out_ += char(c);
             } else if (c >= 0x20 && c < 0x7F) {
                 out_ += char(c);
+            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                // RTF takes signed 16-bit numbers, so the two halves go one by one; one
+                // fallback for the whole character.
+                out_ += "\\u" + QByteArray::number(int(c) - 65536) + "?\\uc0\\u"
+                        + QByteArray::number(int(text[++i].unicode()) - 65536) + "\\uc1 ";
             } else {
-                // RTF takes a signed 16-bit number; surrogate halves go one by one.
-                out_ += "\\u" + QByteArray::number(c > 32767 ? int(c) - 65536 : int(c)) + '?';
+                bool inCodePage = false;
+                const QByteArray ansi = Utils::ToAnsi(QString(QChar(c)), &inCodePage);
+                if (inCodePage && c >= 0x80) {
+                    appendHexByte(ansi.at(0));
+                } else {
+                    out_ += "\\u" + QByteArray::number(c > 32767 ? int(c) - 65536 : int(c));
+                    appendFallback(c);
+                }
             }
         }
         if (!plain) out_ += '}';
+    }
+
+    // \'xx: one byte of the document's code page, windows-1252.
+    void appendHexByte(char byte)
+    {
+        static const char digits[] = "0123456789abcdef";
+        const auto b = static_cast<unsigned char>(byte);
+        out_ += "\\'";
+        out_ += digits[b >> 4];
+        out_ += digits[b & 0xF];
+    }
+
+    // What a reader without Unicode shows after \uN: the letter without its accents when
+    // windows-1252 has it (\u0141 gives L), else '?'.
+    void appendFallback(char16_t c)
+    {
+        const QString base = QChar(c).decomposition();
+        bool inCodePage = false;
+        const QByteArray ansi = base.isEmpty() ? QByteArray() : Utils::ToAnsi(base.left(1), &inCodePage);
+        const auto b = ansi.isEmpty() ? 0 : static_cast<unsigned char>(ansi.at(0));
+        // Not a space (it would end \uN and be skipped) nor a digit (it would extend N).
+        if (!inCodePage || b <= 0x20 || (b >= '0' && b <= '9') || b == '-' || b == '\\' || b == '{' || b == '}')
+            out_ += '?';
+        else if (b < 0x7F)
+            out_ += char(b);
+        else
+            appendHexByte(char(b));
     }
 
     bool flush()

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +94,7 @@ private slots:
         ConsoleDialogs::Install(nullptr);
         QString seenTitle, seenText;
         int seenIcon = -1;
+        Qt::TextFormat seenFormat = Qt::AutoText;
         QStringList buttons;
         bool modal = false;
         QTimer::singleShot(0, this, [&] {
@@ -100,19 +103,23 @@ private slots:
                 return;
             seenTitle = box->windowTitle();
             seenText = box->text();
+            seenFormat = box->textFormat();
             seenIcon = int(box->icon());
             modal = box->isModal();
             for (QAbstractButton* button : box->buttons())
                 buttons.append(button->text());
             box->accept();
         });
+        // A name with markup in it is shown as written, not rendered.
+        const QString text = QStringLiteral("<b>USERS/<a href=\"file:///x\">x</a>.LOG</b> !");
         if (error)
-            ConsoleDialogs::ShowError(nullptr, QStringLiteral("Texte !"));
+            ConsoleDialogs::ShowError(nullptr, text);
         else
-            ConsoleDialogs::ShowInformation(nullptr, QStringLiteral("Texte !"));
+            ConsoleDialogs::ShowInformation(nullptr, text);
         ConsoleDialogs::Install(&presenter);
         QCOMPARE(seenTitle, title);
-        QCOMPARE(seenText, QStringLiteral("Texte !"));
+        QCOMPARE(seenText, text);
+        QCOMPARE(seenFormat, Qt::PlainText);
         QCOMPARE(seenIcon, icon);
         QVERIFY(modal);
         QCOMPARE(buttons, QStringList{QStringLiteral("OK")});
@@ -509,12 +516,12 @@ private slots:
         QTest::addColumn<QStringList>("request");
         QTest::addColumn<QString>("failure");
         QTest::newRow("fr") << true
-                            << QStringList{"Sauvegarde du journal au format RTF", "Fichier RTF|*.RTF", "Journal_jdoe",
-                                           ".RTF"}
+                            << QStringList{"Sauvegarde du journal au format RTF", "Fichier RTF|*.RTF",
+                                           "Journal_jean.dupont.RTF", ".RTF"}
                             << QStringLiteral("Impossible d'enregistrer le fichier \"");
         QTest::newRow("en") << false
-                            << QStringList{"Sauving log in RTF format", "RTF Rich Text File |*.RTF", "Log_jdoe",
-                                           ".RTF"}
+                            << QStringList{"Sauving log in RTF format", "RTF Rich Text File |*.RTF",
+                                           "Log_jean.dupont.RTF", ".RTF"}
                             << QStringLiteral("Unable to save file \"");
     }
     void rtfExport()
@@ -523,9 +530,10 @@ private slots:
         QFETCH(QStringList, request);
         QFETCH(QString, failure);
         TestStore store;
-        store.file(QStringLiteral("USERS/jdoe.LOG"), "[LOGON] User=\"jdoe\"\r\n");
+        // A logon name with a full stop: the proposal keeps all of it.
+        store.file(QStringLiteral("USERS/jean.dupont.LOG"), "[LOGON] User=\"jean.dupont\"\r\n");
         auto w = open(store, french);
-        w->Arbre->setCurrentItem(Child(w->UsersNode, "jdoe"));
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "jean.dupont"));
         presenter.clear();
         presenter.saveAnswer = store.root() + QStringLiteral("out.RTF");
         w->ExporterenformatRTF1Click();
@@ -536,6 +544,12 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().startsWith("{\\rtf1"));
         QVERIFY(presenter.messages.isEmpty());
+
+        // The proposal with its ".RTF" taken off still gets it back.
+        presenter.saveAnswer = store.root() + asked.proposedName.chopped(4);
+        w->ExporterenformatRTF1Click();
+        QVERIFY(QFileInfo::exists(store.root() + asked.proposedName));
+        QVERIFY(!QFileInfo::exists(presenter.saveAnswer));
 
         // A file that cannot be written is reported, not taken for saved.
         presenter.saveAnswer = store.root() + QStringLiteral("missing-folder/out.RTF");
@@ -549,6 +563,52 @@ private slots:
         presenter.saveAnswer.clear();
         w->ExporterenformatRTF1Click();
         QVERIFY(presenter.messages.isEmpty());
+    }
+
+    void exportSuffix_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("as proposed") << "/d/Journal_jean.dupont.RTF" << "/d/Journal_jean.dupont.RTF";
+        QTest::newRow("suffix in lower case") << "/d/x.rtf" << "/d/x.rtf";
+        QTest::newRow("proposal without suffix") << "/d/Journal_jean.dupont" << "/d/Journal_jean.dupont.RTF";
+        QTest::newRow("no extension") << "/d/jean" << "/d/jean.RTF";
+        QTest::newRow("folder with a full stop") << "/d.old/jean" << "/d.old/jean.RTF";
+        QTest::newRow("another extension") << "/d/notes.doc" << "/d/notes.doc";
+        QTest::newRow("cancelled") << "" << "";
+    }
+    void exportSuffix()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        ConsoleDialogs::SaveFileRequest request;
+        request.proposedName = QStringLiteral("Journal_jean.dupont.RTF");
+        request.defaultSuffix = QStringLiteral(".RTF");
+        QCOMPARE(ConsoleDialogs::WithDefaultSuffix(chosen, request), written);
+    }
+
+    void screenSaveDialogAsksBeforeReplacing()
+    {
+        ConsoleDialogs::Install(nullptr);
+        TestStore store;
+        bool confirms = false;
+        QString proposed;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            proposed = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+        ConsoleDialogs::SaveFileRequest request{QStringLiteral("Sauvegarde"), QStringLiteral("Fichier RTF|*.RTF"),
+                                                store.root() + QStringLiteral("Journal_jean.dupont.RTF"),
+                                                QStringLiteral(".RTF")};
+        const QString answer = ConsoleDialogs::Current().AskSaveFileName(nullptr, request);
+        ConsoleDialogs::Install(&presenter);
+        QVERIFY(answer.isEmpty());
+        QVERIFY(confirms);
+        QCOMPARE(proposed, store.root() + QStringLiteral("Journal_jean.dupont.RTF"));
     }
 
     void archive()

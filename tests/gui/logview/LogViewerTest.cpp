@@ -100,14 +100,23 @@ TEST_F(Viewer, MouseSelectsAndCopiesPlainText)
 
 TEST_F(Viewer, LeftClickOnAnAddressCallsTheOpener)
 {
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "u.LOG", "see http://example.org/x now\nwww.vesk.test\n")));
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "u.LOG",
+                                          "see http://example.org/x now\nwww.vesk.test\n"
+                                          "file:///usr/bin/xterm\nnntp://news.vesk.test/g\n"
+                                          "FTP://ftp.vesk.test/a mailto:help@vesk.test\n")));
     QList<QUrl> opened;
     viewer.setUrlOpener([&](const QUrl& u) { opened << u; });
     QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 1));
     EXPECT_TRUE(opened.isEmpty());
     QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 10));
     QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(1, 3));
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl("http://example.org/x"), QUrl("http://www.vesk.test")}));
+    // Styled as addresses, but a click on a local file or a news link opens nothing.
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(2, 3));
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(3, 3));
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(4, 3));
+    QTest::mouseClick(viewer.viewport(), Qt::LeftButton, {}, charPoint(4, 30));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl("http://example.org/x"), QUrl("http://www.vesk.test"),
+                                   QUrl("FTP://ftp.vesk.test/a"), QUrl("mailto:help@vesk.test")}));
 }
 
 TEST_F(Viewer, RightClickAsksTheHostForItsMenu)

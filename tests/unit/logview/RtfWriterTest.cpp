@@ -73,10 +73,43 @@ TEST_F(RtfExport, WritesEightPointAndEscapes)
     const QByteArray rtf = LogRtf(doc, scanner);
     EXPECT_TRUE(rtf.contains("\\fs16"));
     EXPECT_TRUE(rtf.contains("\\{brace\\}"));
-    EXPECT_TRUE(rtf.contains(" back\\\\slash caf\\u233? \\u8364?"));
-    LogDocument astral(&scanner);
-    astral.setDecoded(decoded({QString::fromUtf8("\xF0\x9F\x98\x80")}));  // U+1F600: D83D DE00
-    EXPECT_TRUE(LogRtf(astral, scanner).contains("\\u-10179?\\u-8704?"));
+    EXPECT_TRUE(rtf.contains(" back\\\\slash caf\\'e9 \\'80")) << rtf.constData();
+}
+
+// Letters of windows-1252 as its bytes, which every reader shows; others as \uN with the
+// closest windows-1252 letter for readers without Unicode.
+TEST_F(RtfExport, CharactersOutsideAsciiKeepAReadableForm)
+{
+    const struct {
+        const char* text; // UTF-8
+        QByteArray rtf;
+    } cases[] = {
+        { "\xC3\xA9", "\\'e9" },                                   // é
+        { "\xE2\x82\xAC", "\\'80" },                               // €
+        { "\xC4\x8C" "ap", "\\u268Cap" },                          // Č: C for readers without Unicode
+        { "\xC5\x81ukasz", "\\u321?ukasz" },                       // Ł has no decomposition
+        { "\xE6\x97\xA5", "\\u26085?" },                           // 日
+        { "\xE2\x81\xB4" "1", "\\u8308?1" },                       // superscript 4: a digit would run into N
+        { "\xE2\x80\x82x", "\\u8194?x" },                          // en space: a space would end \uN and vanish
+        { "\xF0\x9F\x98\x80", "\\u-10179?\\uc0\\u-8704\\uc1 " },    // U+1F600: one fallback for both halves
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LogDocument one(&scanner);
+        one.setDecoded(decoded({QStringLiteral("x ") + QString::fromUtf8(c.text)}));
+        const QByteArray rtf = LogRtf(one, scanner);
+        EXPECT_TRUE(rtf.contains("x " + c.rtf + "\\par")) << rtf.constData();
+    }
+    // A reader without Unicode shows one fallback per character.
+    LogDocument letters(&scanner);
+    letters.setDecoded(decoded({QString::fromUtf8("\xC5\x81ukasz caf\xC3\xA9 \xF0\x9F\x98\x80!")}));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(LogRtf(letters, scanner));
+    file.close();
+    const QString text = unrtf(QStringLiteral("--text"), path);
+    EXPECT_TRUE(text.contains(QStringLiteral("?ukasz caf"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(" ?!"))) << qPrintable(text);
 }
 
 TEST_F(RtfExport, ReportsAFileThatCannotBeWritten)

@@ -87,7 +87,7 @@ double TimeReadsAlone(int& read, double& searchMs)
     QElapsedTimer timer;
     timer.start();
     std::optional<QStringList> dns = QStringList();
-    Utils::LdapSearchDns(Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::LdapPath),
+    Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::LdapPath),
                          "(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))", dns);
     searchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();

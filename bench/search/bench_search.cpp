@@ -27,7 +27,7 @@ struct Domain {
 QStringList Search(const Domain& d)
 {
     std::optional<QStringList> list = QStringList();
-    Utils::LdapSearchDns(Utils::ToAnsi(d.pdc), Utils::ToAnsi(d.base), Utils::ToAnsi(kFilter), list);
+    Utils::LdapSearchDns(Utils::ToLdapText(d.pdc), Utils::ToLdapText(d.base), Utils::ToLdapText(kFilter), list);
     return list.value_or(QStringList());
 }
 

@@ -77,8 +77,8 @@ void TFichePrincipale::Informatons1Click()
         Utils::ResultCode code;
         {
             const Hourglass hourglass;
-            code = Utils::LdapSearchDns(Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::DomainDn),
-                                        Utils::ToAnsi(DirectoryFacts::SearchFilter(kind, name)), found);
+            code = Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::DomainDn),
+                                        Utils::ToLdapText(DirectoryFacts::SearchFilter(kind, name)), found);
         }
         if (code != 0) {
             ConsoleDialogs::ShowError(this, DirectoryFacts::DirectoryErrorText(code));

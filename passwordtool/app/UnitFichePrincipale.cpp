@@ -309,7 +309,7 @@ void TFichePrincipale::btnRechercherClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::optional<QStringList> dns = QStringList();
     const Utils::ResultCode rc = Utils::LdapSearchDns(
-        Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::LdapPath), Utils::ToAnsi(filter),
+        Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::LdapPath), Utils::ToLdapText(filter),
         dns);
     QApplication::restoreOverrideCursor();
 

@@ -52,7 +52,7 @@ ResultCode LdapCodeToWin32(ResultCode ldapCode)
     case 0x55: return kDsTimelimitExceeded;
     case 0x56: return kDsAuthUnknown;
     case 0x57: return kDsFilterUnknown;
-    case 0x58: return kDsParamError;
+    case 0x58: return kCancelled;
     case 0x59: return kDsParamError;
     case 0x5A: return kNotEnoughMemory;
     case 0x5B: return kDsServerDown;

@@ -117,22 +117,75 @@ public:
     // Connects and binds when not done yet; an HRESULT.
     ResultCode Ensure()
     {
-        if (session_)
+        bool created = true;
+        bool noCredentials = false;
+        std::string diagnostic;
+        const ResultCode rc = Connect(created, noCredentials, diagnostic);
+        if (rc == ldap::kSuccess)
             return hresult::kOk;
-        LdapSession* session = ldapcore::Open(host_, port_);
-        if (!session)
+        if (!created)
             return hresult::kAdsBadPathname;
+        if (noCredentials)
+            return hresult::kNoCredentials;
+        return HResultOf(rc, diagnostic);
+    }
+
+    // The same in the LDAP client's terms: 0, the bind's LDAP code, or 1 when
+    // no session could be made (created false).
+    ResultCode Connect(bool& created, bool& noCredentials, std::string& diagnostic)
+    {
+        created = true;
+        noCredentials = false;
+        if (session_)
+            return ldap::kSuccess;
+        LdapSession* session = ldapcore::Open(host_, port_);
+        if (!session) {
+            created = false;
+            return 1;
+        }
         session->encrypt = security_ == Security::Sealed;
         session->sign = security_ != Security::Plain;
         const ResultCode rc = ldapcore::BindNegotiate(session);
         if (rc != ldap::kSuccess) {
-            const ResultCode hr = HResultOf(rc, ldapcore::DiagnosticMessage(session));
+            noCredentials = session->noCredentials;
+            diagnostic = ldapcore::DiagnosticMessage(session);
             ldapcore::Close(session);
-            return hr;
+            return rc;
         }
         session_ = session;
         confidential_ = LdapIsConfidential(session_);
-        return hresult::kOk;
+        return ldap::kSuccess;
+    }
+
+    // Every entry below base that matches filter, paged, on this connection:
+    // the DNs in the server's order. Returns the connection's LDAP code (as
+    // Connect); searchCode gets the search's own (0 when every page came).
+    ResultCode SearchDns(const std::string& base, const std::string& filter,
+                         std::vector<std::string>& dns, ResultCode& searchCode)
+    {
+        searchCode = ldap::kSuccess;
+        bool created = true, noCredentials = false;
+        std::string diagnostic;
+        if (const ResultCode rc = Connect(created, noCredentials, diagnostic); rc != ldap::kSuccess)
+            return noCredentials ? ldap::kLocalError : rc;
+        const char* const noAttributes[] = {"1.1", nullptr};
+        LdapPage* page = LdapSearchInitPageA(session_, base.c_str(), kLdapScopeSubtree,
+                                             filter.c_str(), noAttributes, 0, kPageSize);
+        ResultCode rc = page ? ldap::kSuccess : ldap::kNoMemory;
+        while (rc == ldap::kSuccess) {
+            LdapMessage* answer = nullptr;
+            rc = LdapGetNextPageS(session_, page, &answer);
+            for (LdapMessage* entry = LdapFirstEntry(session_, answer); entry;
+                 entry = LdapNextEntry(session_, entry))
+                dns.push_back(LdapGetDnA(session_, entry));
+            LdapMsgFree(answer);
+        }
+        if (page)
+            LdapSearchAbandonPage(session_, page);
+        searchCode = rc == ldap::kNoResultsReturned ? ldap::kSuccess : rc;
+        if (Lost(searchCode))
+            Drop();
+        return ldap::kSuccess;
     }
 
     // Reads of objects the caller announced: they are read a batch at a time,
@@ -151,15 +204,23 @@ public:
     void ForgetReads() { plan_ = Plan {}; }
 
     // The announced read of dn, if it is one: its properties and the names
-    // that were asked for. Called with the mutex held and the session made.
-    bool TakeRead(const std::string& dn, Properties& properties, std::vector<std::string>& loaded)
+    // that were asked for, or the failure (hr) of the batch that held it.
+    // Called with the mutex held and the session made.
+    bool TakeRead(const std::string& dn, Properties& properties, std::vector<std::string>& loaded,
+                  ResultCode& hr)
     {
         const auto at = plan_.index.find(Lower(dn));
         if (at == plan_.index.end() || !session_)
             return false;
         const std::size_t position = at->second;
-        if (position >= plan_.fetchedUntil)
-            FetchBatch(position);
+        if (position >= plan_.fetchedUntil) {
+            // A server that stopped answering fails the whole batch at once
+            // rather than each of its objects after its own wait.
+            if (const ResultCode rc = FetchBatch(position); Lost(rc)) {
+                hr = Failure(rc);
+                return true;
+            }
+        }
         const auto answer = plan_.answers.find(position);
         if (answer == plan_.answers.end())
             return false;
@@ -178,10 +239,18 @@ public:
         confidential_ = false;
     }
 
+    // A connection that went away or stopped answering is made anew at its
+    // next use; a cancelled request was abandoned and leaves it usable.
+    static bool Lost(ResultCode ldapCode)
+    {
+        return ldapCode == ldap::kServerDown || ldapCode == ldap::kConnectError
+               || ldapCode == ldap::kTimeout || ldapCode == ldap::kUserCancelled;
+    }
+
     ResultCode Failure(ResultCode ldapCode)
     {
         const ResultCode hr = HResultOf(ldapCode, ldapcore::DiagnosticMessage(session_));
-        if (ldapCode == ldap::kServerDown || ldapCode == ldap::kConnectError)
+        if (ldapCode != ldap::kUserCancelled && Lost(ldapCode))
             Drop();
         return hr;
     }
@@ -192,6 +261,7 @@ public:
 
 private:
     static constexpr std::size_t kBatch = 100;
+    static constexpr std::uint32_t kPageSize = 1000;
 
     struct Plan {
         std::vector<std::string> dns;
@@ -229,13 +299,14 @@ private:
         return {};
     }
 
-    void FetchBatch(std::size_t position)
+    // The batch's search code; 0 also when there was no common container.
+    ResultCode FetchBatch(std::size_t position)
     {
         const std::size_t until = std::min(plan_.dns.size(), position + kBatch);
         plan_.fetchedUntil = until;
         const std::string base = CommonContainer(plan_.dns, position, until);
         if (base.empty())
-            return;
+            return ldap::kSuccess;
         std::string filter = "(|";
         for (std::size_t i = position; i < until; ++i)
             filter += "(distinguishedName=" + ldapcore::EscapeFilterValue(plan_.dns[i]) + ")";
@@ -245,7 +316,7 @@ private:
                                                plan_.attributes, false, &answer);
         std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
         if (rc != ldap::kSuccess)
-            return; // each object is then read alone and reports its own failure
+            return rc; // each object is then read alone and reports its own failure
         for (LDAPMessage* entry = ldap_first_entry(session_->ld, answer); entry;
              entry = ldap_next_entry(session_->ld, entry)) {
             char* dn = ldap_get_dn(session_->ld, entry);
@@ -255,6 +326,7 @@ private:
                 continue;
             ReadEntry(session_->ld, entry, plan_.answers[at->second]);
         }
+        return ldap::kSuccess;
     }
 
     const std::string host_;
@@ -387,8 +459,10 @@ public:
         if ((hr = connection_->Ensure()) != hresult::kOk)
             return true;
         std::vector<std::string> loaded;
-        if (!connection_->TakeRead(dn_, cache_, loaded))
+        if (!connection_->TakeRead(dn_, cache_, loaded, hr))
             return false;
+        if (hr != hresult::kOk)
+            return true;
         complete_ = false;
         for (const std::string& name : loaded)
             loaded_.push_back(Lower(name));
@@ -527,10 +601,9 @@ private:
             modList.push_back(&m);
         modList.push_back(nullptr);
 
-        const int rc = ldap_modify_ext_s(connection_->Session()->ld, dn_.c_str(), modList.data(),
-                                         nullptr, nullptr);
-        if (rc != LDAP_SUCCESS)
-            return connection_->Failure(ldapcore::MapCode(rc));
+        const ResultCode rc = ldapcore::Modify(connection_->Session(), dn_, modList.data());
+        if (rc != ldap::kSuccess)
+            return connection_->Failure(rc);
         for (auto& [attribute, values] : pending_)
             cache_[Lower(attribute)].values = values;
         return hresult::kOk;
@@ -613,6 +686,17 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
         wireAttributes.push_back("1.1");
     std::lock_guard lock(hold->connection->Mutex());
     hold->connection->ExpectReads(std::move(wireDns), std::move(wireAttributes));
+}
+
+ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
+                        std::vector<std::string>& dns, ResultCode& searchCode)
+{
+    dns.clear();
+    searchCode = ldap::kSuccess;
+    if (!hold)
+        return 1;
+    std::lock_guard lock(hold->connection->Mutex());
+    return hold->connection->SearchDns(base, filter, dns, searchCode);
 }
 
 void AdsReleaseServer(AdsServerHold* hold)

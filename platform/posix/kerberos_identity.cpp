@@ -2,6 +2,8 @@
 
 #include <krb5.h>
 
+#include <ctime>
+
 namespace platform::kerberos {
 
 std::string DefaultRealm()
@@ -43,6 +45,32 @@ bool DefaultPrincipal(std::string& name, std::string& realm)
     }
     krb5_free_context(context);
     return found;
+}
+
+bool HasValidCredentials()
+{
+    krb5_context context = nullptr;
+    if (krb5_init_context(&context) != 0)
+        return false;
+    bool valid = false;
+    krb5_ccache cache = nullptr;
+    if (krb5_cc_default(context, &cache) == 0) {
+        krb5_cc_cursor cursor = nullptr;
+        if (krb5_cc_start_seq_get(context, cache, &cursor) == 0) {
+            const krb5_timestamp now = static_cast<krb5_timestamp>(std::time(nullptr));
+            krb5_creds creds;
+            while (!valid && krb5_cc_next_cred(context, cache, &cursor, &creds) == 0) {
+                // Configuration entries of the cache carry no lifetime.
+                valid = !krb5_is_config_principal(context, creds.server)
+                        && creds.times.endtime > now;
+                krb5_free_cred_contents(context, &creds);
+            }
+            krb5_cc_end_seq_get(context, cache, &cursor);
+        }
+        krb5_cc_close(context, cache);
+    }
+    krb5_free_context(context);
+    return valid;
 }
 
 } // namespace platform::kerberos

@@ -14,4 +14,7 @@ std::string DefaultRealm();
 // cache) split into its name and realm; false when there is none.
 bool DefaultPrincipal(std::string& name, std::string& realm);
 
+// True when the credential cache holds a ticket that has not expired yet.
+bool HasValidCredentials();
+
 } // namespace platform::kerberos

@@ -1,10 +1,9 @@
-// The Windows-shaped LDAP client: ANSI texts in, UTF-8 on the wire.
+// The Windows-shaped LDAP client. Its 8-bit texts are UTF-8, as on the wire.
 
 #include "platform/ldap_client.h"
 
 #include "ldap_session.h"
 #include "platform/network_management.h"
-#include "text_codecs.h"
 
 #include <vector>
 
@@ -26,9 +25,9 @@ namespace {
 LDAPMessage* Native(LdapMessage* m) { return reinterpret_cast<LDAPMessage*>(m); }
 LdapMessage* Ours(LDAPMessage* m) { return reinterpret_cast<LdapMessage*>(m); }
 
-std::string Wire(const char* ansi)
+std::string Wire(const char* text)
 {
-    return ansi ? codecs::AnsiToUtf8(ansi) : std::string();
+    return text ? std::string(text) : std::string();
 }
 
 std::vector<std::string> WireList(const char* const* attributes)
@@ -74,16 +73,11 @@ ResultCode SearchPage(LdapSession* session, LdapPage* page, int pageSize, LDAPMe
     if (rc != LDAP_SUCCESS)
         return ldapcore::MapCode(rc);
     LDAPControl* controls[] = {control, nullptr};
-    std::vector<char*> names;
-    for (const std::string& a : page->attributes)
-        names.push_back(const_cast<char*>(a.c_str()));
-    names.push_back(nullptr);
-    rc = ldap_search_ext_s(session->ld, page->base.c_str(), page->scope,
-                           page->filter.empty() ? nullptr : page->filter.c_str(),
-                           page->attributes.empty() ? nullptr : names.data(),
-                           page->attributesOnly ? 1 : 0, controls, nullptr, nullptr, 0, result);
+    const ResultCode code = ldapcore::Search(session, page->base, page->scope, page->filter,
+                                             page->attributes, page->attributesOnly, result,
+                                             controls);
     ldap_control_free(control);
-    return ldapcore::MapCode(rc);
+    return code;
 }
 
 } // namespace
@@ -255,7 +249,7 @@ std::string LdapGetDnA(LdapSession* session, LdapMessage* entry)
     if (!session || !entry)
         return {};
     char* dn = ldap_get_dn(session->ld, Native(entry));
-    std::string text = dn ? codecs::Utf8ToAnsi(dn) : std::string();
+    std::string text = dn ? std::string(dn) : std::string();
     ldap_memfree(dn);
     return text;
 }

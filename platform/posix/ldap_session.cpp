@@ -1,8 +1,12 @@
 #include "ldap_session.h"
 
+#include "kerberos_identity.h"
+#include "platform/cancellation.h"
+
 #include <sasl/sasl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <sstream>
 
@@ -20,10 +24,33 @@ int AnswerPrompts(LDAP*, unsigned, void*, void* prompts)
     return LDAP_SUCCESS;
 }
 
-bool WorthAnotherMechanism(int rc)
+// How often a wait looks at the cancel flag.
+constexpr long kCancelPollMicroseconds = 100'000;
+
+bool WorthAnotherMechanism(ResultCode rc)
 {
-    return rc != LDAP_SERVER_DOWN && rc != LDAP_CONNECT_ERROR && rc != LDAP_TIMEOUT
-           && rc != LDAP_SUCCESS;
+    return rc != ldap::kServerDown && rc != ldap::kConnectError && rc != ldap::kTimeout
+           && rc != ldap::kUserCancelled && rc != ldap::kSuccess;
+}
+
+// One SASL bind with mechanism, each step's answer waited for within the limits.
+ResultCode SaslBind(LdapSession* session, const char* mechanism)
+{
+    LDAPMessage* answer = nullptr;
+    const char* chosen = nullptr;
+    int msgid = -1;
+    for (;;) {
+        const int rc = ldap_sasl_interactive_bind(session->ld, nullptr, mechanism, nullptr,
+                                                  nullptr, LDAP_SASL_QUIET, AnswerPrompts,
+                                                  nullptr, answer, &chosen, &msgid);
+        ldap_msgfree(answer);
+        answer = nullptr;
+        if (rc != LDAP_SASL_BIND_IN_PROGRESS)
+            return MapCode(rc);
+        if (const ResultCode waited = WaitForAnswer(session, msgid, &answer, false);
+            waited != ldap::kSuccess)
+            return waited;
+    }
 }
 
 const char* SecurityProperties(const LdapSession* session)
@@ -79,6 +106,9 @@ LdapSession* Open(const std::string& host, std::uint16_t port)
     ldap_set_option(ld, LDAP_OPT_RESTART, LDAP_OPT_ON);
     timeval timeout {kNetworkTimeoutSeconds, 0};
     ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    // Whatever still waits synchronously inside the library gives up too.
+    timeval operation {kOperationTimeoutSeconds, 0};
+    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &operation);
     auto* session = new LdapSession;
     session->ld = ld;
     return session;
@@ -92,18 +122,66 @@ ResultCode BindNegotiate(LdapSession* session)
                                          SecurityProperties(session));
     if (secprops != LDAP_OPT_SUCCESS)
         return ldap::kLocalError;
-    int rc = LDAP_AUTH_UNKNOWN;
+    session->noCredentials = false;
+    ResultCode rc = ldap::kAuthUnknown;
     for (const char* mechanism : {"GSS-SPNEGO", "GSSAPI"}) {
         // GSS-SPNEGO always seals whatever the properties ask; a session that
         // asked for less than sealing gets what it asked for through GSSAPI.
         if (!session->encrypt && std::strcmp(mechanism, "GSS-SPNEGO") == 0)
             continue;
-        rc = ldap_sasl_interactive_bind_s(session->ld, nullptr, mechanism, nullptr, nullptr,
-                                          LDAP_SASL_QUIET, AnswerPrompts, nullptr);
+        rc = SaslBind(session, mechanism);
         if (!WorthAnotherMechanism(rc))
             break;
     }
-    return MapCode(rc);
+    // The mechanisms fail alike without a ticket; say which failure it was.
+    if (WorthAnotherMechanism(rc) && !kerberos::HasValidCredentials())
+        session->noCredentials = true;
+    return rc;
+}
+
+ResultCode WaitForAnswer(LdapSession* session, int msgid, LDAPMessage** result,
+                         bool abandonOnFailure)
+{
+    *result = nullptr;
+    if (msgid < 0)
+        return MapCode(LDAP_PARAM_ERROR);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(kOperationTimeoutSeconds);
+    ResultCode rc = ldap::kSuccess;
+    for (;;) {
+        if (CancelRequested()) {
+            rc = ldap::kUserCancelled;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            rc = ldap::kTimeout;
+            break;
+        }
+        const long slice = std::min<long>(kCancelPollMicroseconds, static_cast<long>(left.count()));
+        timeval wait {slice / 1'000'000, slice % 1'000'000};
+        const int got = ldap_result(session->ld, msgid, LDAP_MSG_ALL, &wait, result);
+        if (got > 0)
+            return ldap::kSuccess;
+        if (got < 0) {
+            int err = LDAP_SERVER_DOWN;
+            ldap_get_option(session->ld, LDAP_OPT_RESULT_CODE, &err);
+            ldap_msgfree(*result);
+            *result = nullptr;
+            return MapCode(err == LDAP_SUCCESS ? LDAP_SERVER_DOWN : err);
+        }
+    }
+    if (abandonOnFailure)
+        ldap_abandon_ext(session->ld, msgid, nullptr, nullptr);
+    return rc;
+}
+
+ResultCode AnswerCode(LdapSession* session, LDAPMessage* answer)
+{
+    int err = LDAP_SUCCESS;
+    const int rc = ldap_parse_result(session->ld, answer, &err, nullptr, nullptr, nullptr,
+                                     nullptr, 0);
+    return MapCode(rc == LDAP_SUCCESS ? err : rc);
 }
 
 void Close(LdapSession* session)
@@ -117,7 +195,7 @@ void Close(LdapSession* session)
 
 ResultCode Search(LdapSession* session, const std::string& base, int scope,
                   const std::string& filter, const std::vector<std::string>& attributes,
-                  bool attributesOnly, LDAPMessage** result)
+                  bool attributesOnly, LDAPMessage** result, LDAPControl** controls)
 {
     *result = nullptr;
     if (!session || !session->ld)
@@ -126,11 +204,33 @@ ResultCode Search(LdapSession* session, const std::string& base, int scope,
     for (const std::string& a : attributes)
         names.push_back(const_cast<char*>(a.c_str()));
     names.push_back(nullptr);
-    const int rc = ldap_search_ext_s(session->ld, base.c_str(), scope,
+    // The server is asked to keep to the same limit.
+    timeval limit {kOperationTimeoutSeconds, 0};
+    int msgid = -1;
+    const int sent = ldap_search_ext(session->ld, base.c_str(), scope,
                                      filter.empty() ? nullptr : filter.c_str(),
                                      attributes.empty() ? nullptr : names.data(),
-                                     attributesOnly ? 1 : 0, nullptr, nullptr, nullptr, 0, result);
-    return MapCode(rc);
+                                     attributesOnly ? 1 : 0, controls, nullptr, &limit, 0, &msgid);
+    if (sent != LDAP_SUCCESS)
+        return MapCode(sent);
+    if (const ResultCode rc = WaitForAnswer(session, msgid, result); rc != ldap::kSuccess)
+        return rc;
+    return AnswerCode(session, *result);
+}
+
+ResultCode Modify(LdapSession* session, const std::string& dn, LDAPMod** mods)
+{
+    if (!session || !session->ld)
+        return ldap::kParamError;
+    int msgid = -1;
+    const int sent = ldap_modify_ext(session->ld, dn.c_str(), mods, nullptr, nullptr, &msgid);
+    if (sent != LDAP_SUCCESS)
+        return MapCode(sent);
+    LDAPMessage* answer = nullptr;
+    const ResultCode rc = WaitForAnswer(session, msgid, &answer);
+    const ResultCode code = rc == ldap::kSuccess ? AnswerCode(session, answer) : rc;
+    ldap_msgfree(answer);
+    return code;
 }
 
 std::string DiagnosticMessage(LdapSession* session)

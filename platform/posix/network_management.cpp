@@ -67,8 +67,10 @@ std::string DnsNameOfNamingContext(const std::string& nc)
     return dns;
 }
 
-ResultCode BindFailure(ResultCode ldapCode)
+ResultCode BindFailure(const LdapSession& session, ResultCode ldapCode)
 {
+    if (session.noCredentials)
+        return win32::kNoSuchLogonSession;
     switch (ldapCode) {
     case ldap::kServerDown:
     case ldap::kConnectError:
@@ -134,7 +136,7 @@ ResultCode DsEnumerateDomainTrusts(const char16_t* serverName, std::uint32_t fla
     if (!session)
         return win32::kRpcServerUnavailable;
     if (const ResultCode rc = ldapcore::BindNegotiate(session.get()); rc != ldap::kSuccess)
-        return BindFailure(rc);
+        return BindFailure(*session, rc);
 
     LDAPMessage* raw = nullptr;
     ResultCode rc = ldapcore::Search(session.get(), "", kLdapScopeBase, "(objectClass=*)",
@@ -143,7 +145,8 @@ ResultCode DsEnumerateDomainTrusts(const char16_t* serverName, std::uint32_t fla
     Answer rootDse(raw);
     LDAPMessage* entry = rootDse ? ldap_first_entry(session->ld, rootDse.get()) : nullptr;
     if (rc != ldap::kSuccess || !entry)
-        return rc == ldap::kServerDown ? win32::kRpcServerUnavailable : win32::kNoSuchDomain;
+        return rc == ldap::kServerDown || rc == ldap::kTimeout ? win32::kRpcServerUnavailable
+                                                               : win32::kNoSuchDomain;
     const std::string nc = FirstValue(session->ld, entry, "defaultNamingContext");
     std::string configuration = FirstValue(session->ld, entry, "configurationNamingContext");
     if (nc.empty())
@@ -158,6 +161,8 @@ ResultCode DsEnumerateDomainTrusts(const char16_t* serverName, std::uint32_t fla
     Answer partitions(raw);
     entry = partitions ? ldap_first_entry(session->ld, partitions.get()) : nullptr;
     const std::string netbios = entry ? FirstValue(session->ld, entry, "nETBIOSName") : "";
+    if (rc == ldap::kServerDown || rc == ldap::kTimeout)
+        return win32::kRpcServerUnavailable;
     if (rc != ldap::kSuccess || netbios.empty())
         return win32::kNoSuchDomain;
 

@@ -106,7 +106,7 @@ ResultCode LdapSearchDns(const QByteArray& host, const QByteArray& base, const Q
                  entry = platform::LdapNextEntry(session, entry)) {
                 if (!list)
                     list.emplace();
-                list->append(FromAnsi(QByteArray::fromStdString(platform::LdapGetDnA(session, entry))));
+                list->append(FromLdapText(QByteArray::fromStdString(platform::LdapGetDnA(session, entry))));
             }
             platform::LdapMsgFree(answer);
         }
@@ -162,6 +162,16 @@ ResultCode SetUserPassword(const QString& path, const QString& password, bool mu
     return object->SetInfo();
 }
 
+QByteArray ToLdapText(const QString& text)
+{
+    return text.toUtf8();
+}
+
+QString FromLdapText(const QByteArray& text)
+{
+    return QString::fromUtf8(text);
+}
+
 QString DirectoryPath(const QString& server, const QString& dn)
 {
     return QStringLiteral("LDAP://%1/%2").arg(server, dn);
@@ -206,6 +216,20 @@ void DirectoryConnectionHold::ExpectReads(const QStringList& dns, const QString&
     for (int i = 1; i <= FieldCount(attributeNames); ++i)
         attributes.push_back(FieldAt(attributeNames, i).toStdU16String());
     platform::AdsExpectReads(static_cast<platform::AdsServerHold*>(hold_), names, attributes);
+}
+
+ResultCode DirectoryConnectionHold::SearchDns(const QString& base, const QString& filter,
+                                              QStringList& dns, ResultCode& searchCode)
+{
+    std::vector<std::string> found;
+    const ResultCode rc = platform::AdsSearchDns(static_cast<platform::AdsServerHold*>(hold_),
+                                                 base.toStdString(), filter.toStdString(), found,
+                                                 searchCode);
+    dns.clear();
+    dns.reserve(static_cast<qsizetype>(found.size()));
+    for (const std::string& dn : found)
+        dns.append(QString::fromStdString(dn));
+    return rc;
 }
 
 DirectoryConnectionHold::~DirectoryConnectionHold()

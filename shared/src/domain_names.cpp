@@ -20,6 +20,18 @@ QString LowerAscii(QString text)
 
 } // namespace
 
+ResultCode LookUpPrimaryDomainController(QString& name)
+{
+    const platform::NetGetDCNameFn netGetDcName = detail::BoundNetGetDCName();
+    char16_t* buffer = nullptr;
+    const ResultCode rc = netGetDcName(nullptr, nullptr, &buffer);
+    if (rc == 0 && buffer)
+        name = QString::fromUtf16(buffer);
+    if (buffer)
+        platform::NetApiBufferFree(buffer);
+    return rc;
+}
+
 void PrimaryDomainController(const QString& domainName, QString& name)
 {
     const platform::NetGetDCNameFn netGetDcName = detail::BoundNetGetDCName();

@@ -12,17 +12,43 @@ QString FormatResultCode(ResultCode code)
            + QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
-QString SystemErrorText(ResultCode code)
+namespace {
+
+QString FirstLine(const QString& text)
 {
-    std::array<char16_t, 255> buffer {};
-    platform::FormatMessage(platform::kFormatMessageFromSystem, code, 0, buffer.data(),
-                            static_cast<std::uint32_t>(buffer.size()));
-    std::size_t length = 0;
-    while (length < buffer.size() && buffer[length] != u'\0')
-        ++length;
-    const QString text = QString::fromUtf16(buffer.data(), static_cast<qsizetype>(length));
     const qsizetype lineEnd = text.indexOf(QStringLiteral("\r\n"));
     return lineEnd < 0 ? text : text.left(lineEnd);
+}
+
+QString SystemText(ResultCode code, std::uint32_t languageId)
+{
+    std::array<char16_t, 255> buffer {};
+    const std::uint32_t length =
+        platform::FormatMessage(platform::kFormatMessageFromSystem, code, languageId,
+                                buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    return FirstLine(QString::fromUtf16(buffer.data(), static_cast<qsizetype>(length)));
+}
+
+std::uint32_t Language(bool french)
+{
+    return french ? platform::kLangFrench : platform::kLangEnglishUs;
+}
+
+} // namespace
+
+QString SystemErrorText(ResultCode code)
+{
+    return SystemText(code, platform::kLangNeutral);
+}
+
+QString SystemErrorText(ResultCode code, bool french)
+{
+    return SystemText(code, Language(french));
+}
+
+QString LdapErrorText(ResultCode code, bool french)
+{
+    return FirstLine(QString::fromStdU16String(platform::LdapErr2String(code, Language(french))));
 }
 
 int CountChar(const QString& text, QChar ch)

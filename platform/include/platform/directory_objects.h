@@ -8,7 +8,9 @@
 // Get answers from a property cache filled by one read of the object when it
 // is obtained. Put and SetPassword are collected and sent by SetInfo as one
 // modify; SetPassword is refused unless the connection is encrypted.
-// Failures are HRESULTs of the directory's Windows error.
+// Failures are HRESULTs of the directory's Windows error; kNoCredentials when
+// the bind failed for want of a valid Kerberos ticket. Every request has the
+// time limits of the LDAP client and watches the thread's cancel flag.
 
 #include "platform/result_codes.h"
 
@@ -92,6 +94,15 @@ AdsServerHold* AdsHoldServer(const char16_t* server, std::uint32_t flags);
 // its own answer. Getting another attribute from such an object reads it whole.
 void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
                     const std::vector<std::u16string>& attributes);
+// A paged subtree search on the held server's connection, so that a search
+// and the reads of what it found bind once: the DNs (UTF-8) of the entries
+// below base (UTF-8) that match filter (UTF-8), in the server's order.
+// Returns 0 once connected and bound, else the bind's LDAP code (kLocalError
+// without a valid Kerberos ticket) or 1 when no connection could be made;
+// searchCode gets the search's own LDAP code, 0 when every page came (the
+// entries of the pages before a failure are kept).
+ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
+                        std::vector<std::string>& dns, ResultCode& searchCode);
 void AdsReleaseServer(AdsServerHold* hold);
 
 } // namespace platform

@@ -1,10 +1,13 @@
 #pragma once
 
-// The LDAP client, shaped like the Windows one: 8-bit texts in the ANSI code
-// page (windows-1252), converted to and from UTF-8 on the wire; result codes in
-// the Windows client's numbering. Binds use the caller's Kerberos identity
-// through SASL (GSS-SPNEGO, else GSSAPI) and require a sealed connection unless
-// the session is told otherwise. Connecting gives up after 10 seconds.
+// The LDAP client, shaped like the Windows one, with result codes in the
+// Windows client's numbering. Its 8-bit texts are UTF-8, what the directory
+// itself speaks: a code page would lose every name outside it. Binds use the
+// caller's Kerberos identity through SASL (GSS-SPNEGO, else GSSAPI) and
+// require a sealed connection unless the session is told otherwise.
+// Connecting gives up after 10 seconds, every answer (bind step, search page)
+// after 30 seconds with kTimeout; an operation whose thread's cancel flag is
+// set gives up at once with kUserCancelled (platform/cancellation.h).
 
 #include "platform/result_codes.h"
 
@@ -36,7 +39,8 @@ ResultCode LdapSetOption(LdapSession* session, int option, const void* value);
 ResultCode LdapGetOption(LdapSession* session, int option, void* value);
 
 // Negotiate and NTLM bind with the caller's own identity (dn and credentials
-// must be absent); any other method gives kAuthUnknown.
+// must be absent); any other method gives kAuthUnknown. Without a valid
+// Kerberos ticket the bind fails with kLocalError.
 ResultCode LdapBindSA(LdapSession* session, const char* dn, const char* credentials,
                       std::uint32_t method);
 ResultCode LdapUnbind(LdapSession* session);
@@ -60,7 +64,7 @@ ResultCode LdapSearchAbandonPage(LdapSession* session, LdapPage* page);
 
 LdapMessage* LdapFirstEntry(LdapSession* session, LdapMessage* result);
 LdapMessage* LdapNextEntry(LdapSession* session, LdapMessage* entry);
-// The entry's DN in the ANSI code page; characters it lacks become '?'.
+// The entry's DN, UTF-8.
 std::string LdapGetDnA(LdapSession* session, LdapMessage* entry);
 ResultCode LdapMsgFree(LdapMessage* result);
 

@@ -11,12 +11,15 @@ using ResultCode = std::uint32_t;
 
 namespace win32 {
 constexpr ResultCode kSuccess = 0;
+constexpr ResultCode kFileNotFound = 2;
+constexpr ResultCode kPathNotFound = 3;
 constexpr ResultCode kAccessDenied = 5;
 constexpr ResultCode kNotEnoughMemory = 8;
 constexpr ResultCode kOutOfMemory = 14;
 constexpr ResultCode kNotSupported = 50;
 constexpr ResultCode kInvalidParameter = 87;
 constexpr ResultCode kBufferOverflow = 111;
+constexpr ResultCode kDiskFull = 112;
 constexpr ResultCode kInsufficientBuffer = 122;
 constexpr ResultCode kMoreData = 234;
 constexpr ResultCode kInvalidFlags = 1004;
@@ -25,7 +28,10 @@ constexpr ResultCode kPasswordRestriction = 1325; // 0x52D
 constexpr ResultCode kLogonFailure = 1326;
 constexpr ResultCode kNoneMapped = 1332;
 constexpr ResultCode kNoSuchDomain = 1355;
+constexpr ResultCode kCancelled = 1223;
 constexpr ResultCode kNoLogonServers = 1311;
+// No credentials to show the domain: no Kerberos ticket, or only expired ones.
+constexpr ResultCode kNoSuchLogonSession = 1312;
 constexpr ResultCode kRpcServerUnavailable = 1722;
 constexpr ResultCode kNoTrustSamAccount = 1787;
 constexpr ResultCode kDcNotFound = 2453; // NERR_DCNotFound
@@ -118,6 +124,9 @@ constexpr ResultCode kPointer = 0x80004003;
 constexpr ResultCode kFail = 0x80004005;
 constexpr ResultCode kOutOfMemory = 0x8007000E;
 constexpr ResultCode kInvalidArg = 0x80070057;
+constexpr ResultCode kCancelled = 0x800704C7; // HRESULT_FROM_WIN32(ERROR_CANCELLED)
+// SEC_E_NO_CREDENTIALS: no Kerberos ticket, or only expired ones.
+constexpr ResultCode kNoCredentials = 0x8009030E;
 constexpr ResultCode kAdsBadPathname = 0x80005000;
 constexpr ResultCode kAdsUnknownObject = 0x80005004;
 constexpr ResultCode kAdsPropertyNotSet = 0x80005005;

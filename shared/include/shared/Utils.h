@@ -27,7 +27,13 @@ QString FormatResultCode(ResultCode code);
 
 // ---- Text helpers -------------------------------------------------------
 
+// The first line of the message table's text for a Windows error or an
+// HRESULT, in the user's language, or in French or English as asked.
 QString SystemErrorText(ResultCode code);
+QString SystemErrorText(ResultCode code, bool french);
+// The same for an LDAP result code (LdapConnect, LdapSearchDns): the text of
+// the LDAP code, never that of the Windows error of the same number.
+QString LdapErrorText(ResultCode code, bool french);
 int CountChar(const QString& text, QChar ch);
 int FieldCount(const QString& text);
 QString ExtractField(const QString& text, QChar sep, int n);
@@ -80,6 +86,9 @@ bool IsFrenchLocale(const QString& abbreviatedLanguageName);
 // binding raises Vesk::Error.
 void PrimaryDomainController(const QString& domainName, QString& name);
 
+// The same lookup, with the locator's result code (0 when name was set).
+ResultCode LookUpPrimaryDomainController(QString& name);
+
 // Clears the three outputs, asks ServerName for its primary domain.
 ResultCode DomainNames(const QString& serverName, QString& netbiosName, QString& dnsName,
                        QString& domainDn);
@@ -89,9 +98,14 @@ QString DomainDnFromDnsName(const QString& dnsName);
 
 // ---- Directory access ------------------------------------------------------
 
-// Texts given to the LDAP client are 8-bit, in the ANSI code page (windows-1252).
-// A character the code page lacks becomes '?', as the system's conversion does;
-// exact, when given, tells whether that happened.
+// The 8-bit texts of the LDAP client (host, base, filter, the DNs it returns)
+// are UTF-8 on this platform: what the directory speaks, so no name is lost.
+QByteArray ToLdapText(const QString& text);
+QString FromLdapText(const QByteArray& text);
+
+// The ANSI code page (windows-1252), for what files hold. A character the code
+// page lacks becomes '?', as the system's conversion does; exact, when given,
+// tells whether that happened.
 QByteArray ToAnsi(const QString& text, bool* exact = nullptr);
 QString FromAnsi(const QByteArray& text);
 // Entry names inside ZIP archives use the OEM code page (850).
@@ -136,6 +150,13 @@ public:
     // still come from one read of it. Optional: without it every entry is
     // read when it is reached.
     void ExpectReads(const QStringList& dns, const QString& attributeNames);
+    // LdapSearchDns on the held connection, so that the search and the reads
+    // of what it found bind once. Returns the LDAP code of connecting and
+    // binding (1 when no connection could be made); searchCode gets the
+    // search's own LDAP code, 0 when every page came. The entries of the pages
+    // before a failure stay in dns.
+    ResultCode SearchDns(const QString& base, const QString& filter, QStringList& dns,
+                         ResultCode& searchCode);
     DirectoryConnectionHold(const DirectoryConnectionHold&) = delete;
     DirectoryConnectionHold& operator=(const DirectoryConnectionHold&) = delete;
 

@@ -44,7 +44,7 @@ TEST_F(SearchWindow, StarListsEveryUserBelowTheDomainWithItsContainer)
     QTest::keyClick(Fiche().ERecherche, Qt::Key_Return);
 
     std::optional<QStringList> expected = QStringList();
-    ASSERT_EQ(Utils::LdapSearchDns(Utils::ToAnsi(Variables::PdcName), Utils::ToAnsi(Variables::DomainDn),
+    ASSERT_EQ(Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::DomainDn),
                                    "(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))",
                                    expected),
               0u);
@@ -170,9 +170,10 @@ TEST_F(SearchWindow, SortByLastNameFoldsAsciiOnly)
     ASSERT_GE(lower, 0);
     ASSERT_GE(upper, 0);
     EXPECT_EQ(std::abs(lower - upper), 1);
-    // Émile is not folded: it comes after Zoé, at the very end.
-    EXPECT_EQ(lastNames.indexOf(QStringLiteral("\u00c9mile")), lastNames.size() - 1);
-    EXPECT_EQ(lastNames.indexOf(QStringLiteral("Zo\u00e9")), lastNames.size() - 2);
+    // Émile is not folded: it comes after Zoé, and only the Cyrillic name after it.
+    EXPECT_EQ(lastNames.indexOf(QString::fromUtf8("Петрова")), lastNames.size() - 1);
+    EXPECT_EQ(lastNames.indexOf(QStringLiteral("\u00c9mile")), lastNames.size() - 2);
+    EXPECT_EQ(lastNames.indexOf(QStringLiteral("Zo\u00e9")), lastNames.size() - 3);
     for (int i = 1; i < Rows().rowCount(); ++i)
         EXPECT_LE(Fiche().LVUtilisateursCompare(*Rows().Row(i - 1), *Rows().Row(i)), 0) << i;
 }

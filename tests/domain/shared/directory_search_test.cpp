@@ -18,7 +18,7 @@ namespace {
 ResultCode Search(const QString& host, const QString& base, const QString& filter,
                   std::optional<QStringList>& list)
 {
-    return LdapSearchDns(ToAnsi(host), ToAnsi(base), ToAnsi(filter), list);
+    return LdapSearchDns(ToLdapText(host), ToLdapText(base), ToLdapText(filter), list);
 }
 
 } // namespace

@@ -87,10 +87,13 @@ TFichePrincipale::TFichePrincipale(const QString& logRoot, QWidget* parent) : QM
     BuildControls();
     BuildMenus();
     BuildStatusBar();
+    BuildHistoryTab();
+    InstallShortcuts();
     // The client area holds the pane and the status bar; the menu bar lies above.
     resize(842, 356 + menuBar()->sizeHint().height());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    RestoreWindowState();
     FormCreate();
 }
 
@@ -155,7 +158,7 @@ void TFichePrincipale::BuildControls()
     RightPane->setCurrentWidget(PanelRacine);
 
     Splitter1->addWidget(Arbre);
-    Splitter1->addWidget(RightPane);
+    Splitter1->addWidget(RightColumn());
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({201, 842 - 201 - 6});
@@ -392,5 +395,6 @@ void TFichePrincipale::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    SaveWindowState();
     QMainWindow::closeEvent(event);
 }

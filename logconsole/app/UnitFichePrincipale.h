@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+class HistoryLoader;
+class HistoryView;
 class LogTree;
 class LogViewer;
 class MemoFindDialog;
@@ -19,10 +21,12 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
+class QTabBar;
 class QTreeWidgetItem;
 class StatusPanel;
 class SummaryPanel;
 class TFicheAPropos;
+class TFicheRecherche;
 
 class TFichePrincipale : public QMainWindow {
     Q_OBJECT
@@ -43,6 +47,10 @@ public:
     SummaryPanel* PanelRacine = nullptr;
     StatusPanel* StatusPanels[4] = {};
     MemoFindDialog* MemoFindDialog1 = nullptr;
+    // Above the right pane while an entry is selected: the log, or its history.
+    QTabBar* OngletsJournal = nullptr;
+    HistoryView* HistoriqueJournal = nullptr;
+    QPointer<TFicheRecherche> FicheRecherche;
 
     QMenu* Gnral1 = nullptr;
     QAction* Ractualiser1 = nullptr;
@@ -59,6 +67,10 @@ public:
     QAction* MenuItem1 = nullptr;
     QAction* N3 = nullptr;
     QAction* ExporterenformatRTF1 = nullptr;
+    QAction* Rechercherdanslesjournaux1 = nullptr;
+    QAction* ActualiserF5 = nullptr;
+    QAction* ChercherSuivant1 = nullptr;
+    QAction* OngletSuivant1 = nullptr;
 
     // The tree's fixed nodes; never deleted.
     QTreeWidgetItem* DomainNode = nullptr;
@@ -94,6 +106,14 @@ public slots:
     void Placerunraccourcisurlebureau1Click();
     void Apropos1Click();
 
+    void Rechercherdanslesjournaux1Click();
+    void ActualiserF5Click();
+    void ChercherSuivant1Click();
+    void OngletsJournalChange(int index);
+    // Selects the entry and shows its log at that line (0-based); false when the tree has no
+    // such entry (a log added since the last refresh).
+    bool OpenLogAt(LogStore::LogCategory category, const QString& entry, qint64 line);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -115,6 +135,16 @@ private:
     // The category of an entry node; false for the root, a branch or nothing.
     bool EntryCategory(const QTreeWidgetItem* node, LogStore::LogCategory& category) const;
     void SortDomainChildren();
+
+    // The right pane under the tab bar of the log and its history.
+    QWidget* RightColumn();
+    void BuildHistoryTab();
+    void InstallShortcuts();
+    // Shows the tab bar for an entry and reads its history; hides it otherwise.
+    void HistoryFollowSelection();
+    void RestoreWindowState();
+    void SaveWindowState();
+    HistoryLoader* historyLoader_ = nullptr;
 
     // The operation the main thread waits for while events are handled; the
     // window closes once it has ended.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -335,6 +336,8 @@ void TFichePrincipale::ArbreChange()
                                        : QStringLiteral("Unable to open file \"%1\" !");
 
     QTreeWidgetItem* node = Arbre->currentItem();
+    // However this ends, the history tab follows the selection.
+    const auto historyFollows = qScopeGuard([this] { HistoryFollowSelection(); });
     MJournal->clearText();
     if (!node)
         return;

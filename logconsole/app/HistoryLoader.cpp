@@ -1,0 +1,92 @@
+#include "HistoryLoader.h"
+
+#include "history/LogLines.h"
+
+#include <QMetaObject>
+
+#include <thread>
+
+HistoryCollector::HistoryCollector(History::LogOwner owner, Deliver deliver)
+    : owner_(owner), deliver_(std::move(deliver))
+{
+}
+
+void HistoryCollector::finish(bool complete)
+{
+    auto result = std::make_shared<HistoryResult>();
+    result->log = builder_.finish(complete);
+    result->model = History::BuildHistoryModel(result->log, owner_);
+    deliver_(std::move(result));
+}
+
+void HistoryCollector::fail()
+{
+    auto result = std::make_shared<HistoryResult>();
+    result->readable = false;
+    result->log = builder_.finish(false);
+    result->model = History::BuildHistoryModel(result->log, owner_);
+    deliver_(std::move(result));
+}
+
+HistoryLoader::HistoryLoader(QObject* parent) : QObject(parent), link_(std::make_shared<Link>())
+{
+    link_->loader = this;
+}
+
+HistoryLoader::~HistoryLoader()
+{
+    cancel();
+    const std::lock_guard lock(link_->mutex);
+    link_->loader = nullptr;
+}
+
+void HistoryLoader::cancel()
+{
+    if (cancel_)
+        cancel_->store(true);
+    cancel_.reset();
+    ++generation_;
+}
+
+void HistoryLoader::start(const QString& path, History::LogOwner owner)
+{
+    cancel();
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    const quint64 generation = generation_;
+    std::shared_ptr<Link> link = link_;
+    std::shared_ptr<std::atomic<bool>> cancelled = cancel_;
+    auto deliver = [link, cancelled, generation](std::shared_ptr<const HistoryResult> result) {
+        if (cancelled->load())
+            return;
+        const std::lock_guard lock(link->mutex);
+        if (HistoryLoader* loader = link->loader) {
+            QMetaObject::invokeMethod(
+                loader,
+                [loader, result, generation] {
+                    if (generation == loader->generation_)
+                        emit loader->ready(result);
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    // Detached: a cancelled pass ends at its next block and posts nothing.
+    std::thread([path, owner, cancelled, deliver] {
+        try {
+            HistoryCollector collector(owner, deliver);
+            const History::ReadOutcome outcome = History::ReadLogLines(
+                path, [&collector](qint64 n, QStringView text) { collector.addLine(n, text); }, cancelled.get());
+            if (outcome == History::ReadOutcome::Failed)
+                collector.fail();
+            else
+                collector.finish(outcome == History::ReadOutcome::Done);
+        } catch (...) {
+            // Out of memory on a huge log: the tab says the log could not be read.
+            try {
+                auto result = std::make_shared<HistoryResult>();
+                result->readable = false;
+                deliver(std::move(result));
+            } catch (...) {
+            }
+        }
+    }).detach();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The store search window: a question (who was logged on a computer at a time, the last logon
+// of a user, the sessions still open, a text or regular expression), run over every log in
+// the background with progress and Stop, and a list of results (entry, date, time, line, text)
+// whose double-click opens the log at that line. Not modal: the main window stays usable.
+
+#include "logic/LogStore.h"
+#include "logic/StoreSearch.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TFicheRecherche : public QDialog {
+    Q_OBJECT
+public:
+    TFicheRecherche(const QString& logRoot, bool french, QWidget* parent = nullptr);
+
+    QComboBox* CBQuestion = nullptr;
+    QLineEdit* EOrdinateur = nullptr;
+    QDateTimeEdit* DTMoment = nullptr;
+    QLineEdit* EUtilisateur = nullptr;
+    QLineEdit* ETexte = nullptr;
+    QCheckBox* CBExpression = nullptr;
+    QPushButton* BtnRechercher = nullptr;
+    QPushButton* BtnArreter = nullptr;
+    QPushButton* BtnFermer = nullptr;
+    QProgressBar* PBProgression = nullptr;
+    QLabel* LEtat = nullptr;
+    QTreeWidget* LVResultats = nullptr;
+
+    StoreSearch::StoreSearcher& searcher() { return searcher_; }
+    // The question the fields make up.
+    StoreSearch::Question question() const;
+
+public slots:
+    void BtnRechercherClick();
+    void BtnArreterClick();
+
+signals:
+    // A result was chosen: show that log at that line (0-based).
+    void openLogAt(LogStore::LogCategory category, const QString& entry, qint64 line);
+    // A search ended, with what it found (for the window's tests and the status text).
+    void searchEnded(const StoreSearch::Answer& answer);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showAnswer(const StoreSearch::Answer& answer);
+    void setRunning(bool running);
+
+    QString logRoot_;
+    bool french_;
+    QStackedWidget* fields_ = nullptr;
+    StoreSearch::StoreSearcher searcher_;
+};

@@ -131,9 +131,12 @@ void HistoryView::exportPng()
     request.title = french ? QStringLiteral("Enregistrer l'historique au format PNG")
                            : QStringLiteral("Save the history in PNG format");
     request.filter = french ? QStringLiteral("Image PNG|*.PNG") : QStringLiteral("PNG image|*.PNG");
-    request.proposedName = (french ? QStringLiteral("Historique_") : QStringLiteral("History_")) + picture_.entry;
     request.defaultSuffix = QStringLiteral(".PNG");
-    const QString path = ConsoleDialogs::Current().AskSaveFileName(window(), request);
+    // The whole entry name and the suffix, as the RTF export proposes it.
+    request.proposedName =
+        (french ? QStringLiteral("Historique_") : QStringLiteral("History_")) + picture_.entry + request.defaultSuffix;
+    const QString path =
+        ConsoleDialogs::WithDefaultSuffix(ConsoleDialogs::Current().AskSaveFileName(window(), request), request);
     if (path.isEmpty())
         return;
     // A file that could not be written is said so: nobody should look for a picture that is not there.

@@ -97,6 +97,15 @@ void TFicheEnCours::showEvent(QShowEvent* event)
     FormShow();
 }
 
+void TFicheEnCours::closeEvent(QCloseEvent* event)
+{
+    // Closed by its title bar (or the window manager) while the reading runs:
+    // the same as Stop, not a hidden window behind which the walk goes on.
+    if (Timer1->isActive())
+        BtnArretClick();
+    QWidget::closeEvent(event);
+}
+
 void TFicheEnCours::FormShow()
 {
     Variables::StopRequested = false;

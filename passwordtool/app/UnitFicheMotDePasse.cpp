@@ -4,33 +4,63 @@
 #include "Variables.h"
 #include "WindowLook.h"
 #include "WrappingCheckBox.h"
+#include "passwordtool/PasswordGenerator.h"
+#include "passwordtool/SecretText.h"
 #include "passwordtool/ToolTexts.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace PasswordTool;
 
 namespace {
 
-constexpr int kClientWidth = 175;
-constexpr int kFullHeight = 180;
-constexpr int kShortHeight = 122; // cuts the check box off, keeps the button bar
+constexpr int kClientWidth = 300;
 constexpr int kButtonBarHeight = 21;
+constexpr int kSideButtonWidth = 80;
 
-QLineEdit* HashedEdit(QWidget* parent, const char* name, int top)
+QLineEdit* HashedEdit(QWidget* parent, const char* name)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(8, top, 153, 21);
+    edit->setFixedHeight(21);
     edit->setFrame(false);
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("lineedit-password-character: 35;")); // '#'
     return edit;
+}
+
+// A line of the directory's text: shown as it is, never read as markup.
+QLabel* PlainLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// White on red: readable on the blue window, and not to be missed.
+QLabel* AlertLabel(QWidget* parent, const char* name)
+{
+    QLabel* label = PlainLabel(parent, name);
+    label->setStyleSheet(QStringLiteral(
+        "QLabel { background: #c00000; color: white; font-weight: bold; padding: 2px; }"));
+    label->hide();
+    return label;
+}
+
+QString Text(const TextPair& pair)
+{
+    return Pick(pair, Variables::FrenchMode);
 }
 
 } // namespace
@@ -44,44 +74,115 @@ TFicheMotDePasse::TFicheMotDePasse(QWidget* owner, ModalPresenter& presenter)
     setFont(WindowLook::DialogFont());
     WindowLook::PaintWindowColour(this);
     setWindowTitle(QString::fromUtf8(Texts::DialogTitle.french));
-    setFixedSize(kClientWidth, kFullHeight);
 
     GroupBox1 = new QGroupBox(QString::fromUtf8(Texts::PasswordGroup.french), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     WindowLook::PaintWindowColour(GroupBox1);
+    auto* grid = new QGridLayout(GroupBox1);
+    grid->setContentsMargins(8, 14, 8, 8);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(3);
+    grid->setColumnStretch(0, 1);
+
+    LCompte = PlainLabel(GroupBox1, "LCompte");
+    LAvertissement = AlertLabel(GroupBox1, "LAvertissement");
     Label1 = new QLabel(QString::fromUtf8(Texts::PasswordLabel.french), GroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(8, 16);
-    EMotDePasse = HashedEdit(GroupBox1, "EMotDePasse", 32);
+    EMotDePasse = HashedEdit(GroupBox1, "EMotDePasse");
+    BtnGenerer = new QPushButton(QString::fromUtf8(Texts::GenerateButton.french), GroupBox1);
+    BtnGenerer->setObjectName(QStringLiteral("BtnGenerer"));
     Label2 = new QLabel(QString::fromUtf8(Texts::ConfirmationLabel.french), GroupBox1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->move(8, 56);
-    Econfirmation = HashedEdit(GroupBox1, "Econfirmation", 72);
+    Econfirmation = HashedEdit(GroupBox1, "Econfirmation");
+    BtnAfficher = new QPushButton(QString::fromUtf8(Texts::ShowButton.french), GroupBox1);
+    BtnAfficher->setObjectName(QStringLiteral("BtnAfficher"));
+    for (QPushButton* button : {BtnGenerer, BtnAfficher}) {
+        button->setFixedSize(kSideButtonWidth, 21);
+        button->setAutoDefault(false);
+    }
+
+    LMotGenere = PlainLabel(GroupBox1, "LMotGenere");
+    LMotGenere->setWordWrap(false);
+    LMotGenere->setTextInteractionFlags(Qt::NoTextInteraction); // nothing to select or copy
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(16);
+    fixed.setBold(true);
+    LMotGenere->setFont(fixed);
+    LMotGenere->setAlignment(Qt::AlignCenter);
+    LMotGenere->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; padding: 3px; }"));
+    LMotGenere->hide();
+    LDifference = AlertLabel(GroupBox1, "LDifference");
 
     CBMdpDoitEtreChange = new WrappingCheckBox(GroupBox1);
     CBMdpDoitEtreChange->setObjectName(QStringLiteral("CBMdpDoitEtreChange"));
-    CBMdpDoitEtreChange->setGeometry(7, 100, 157, 53);
+    CBMdpDoitEtreChange->setFixedHeight(30);
     CBMdpDoitEtreChange->setText(QString::fromUtf8(Texts::MustChangeBox.french));
+    CBDeverrouiller = new QCheckBox(QString::fromUtf8(Texts::UnlockBox.french), GroupBox1);
+    CBDeverrouiller->setObjectName(QStringLiteral("CBDeverrouiller"));
+    CBDeverrouiller->hide();
+    CBActiver = new QCheckBox(QString::fromUtf8(Texts::EnableBox.french), GroupBox1);
+    CBActiver->setObjectName(QStringLiteral("CBActiver"));
+    CBActiver->hide();
+
+    int row = 0;
+    grid->addWidget(LCompte, row++, 0, 1, 2);
+    grid->addWidget(LAvertissement, row++, 0, 1, 2);
+    grid->addWidget(Label1, row++, 0, 1, 2);
+    grid->addWidget(EMotDePasse, row, 0);
+    grid->addWidget(BtnGenerer, row++, 1);
+    grid->addWidget(Label2, row++, 0, 1, 2);
+    grid->addWidget(Econfirmation, row, 0);
+    grid->addWidget(BtnAfficher, row++, 1);
+    grid->addWidget(LMotGenere, row++, 0, 1, 2);
+    grid->addWidget(LDifference, row++, 0, 1, 2);
+    grid->addWidget(CBMdpDoitEtreChange, row++, 0, 1, 2);
+    grid->addWidget(CBDeverrouiller, row++, 0, 1, 2);
+    grid->addWidget(CBActiver, row++, 0, 1, 2);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(kButtonBarHeight);
     WindowLook::PaintWindowColour(Panel1);
     BtnOK = new QPushButton(QIcon(QStringLiteral(":/pictures/ok.png")),
                             QString::fromUtf8(Texts::OkButton.french), Panel1);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setGeometry(0, 0, 80, 21);
+    BtnOK->setFixedSize(80, 21);
     BtnOK->setDefault(true);
     BtnAnnuler = new QPushButton(QIcon(QStringLiteral(":/pictures/cancel.png")),
                                  QString::fromUtf8(Texts::CancelButton.french), Panel1);
     BtnAnnuler->setObjectName(QStringLiteral("BtnAnnuler"));
-    BtnAnnuler->setGeometry(95, 1, 80, 21);
+    BtnAnnuler->setFixedSize(80, 21);
     BtnAnnuler->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout(Panel1);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(BtnOK);
+    buttons->addStretch(1);
+    buttons->addWidget(BtnAnnuler);
+
+    // The dialog takes the height of what it shows, at a fixed width.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    GroupBox1->setFixedWidth(kClientWidth);
+    column->addWidget(GroupBox1);
+    column->addWidget(Panel1);
+
     connect(BtnOK, &QPushButton::clicked, this, &TFicheMotDePasse::BtnOKClick);
     connect(BtnAnnuler, &QPushButton::clicked, this, &TFicheMotDePasse::BtnAnnulerClick);
+    connect(BtnGenerer, &QPushButton::clicked, this, &TFicheMotDePasse::BtnGenererClick);
+    connect(BtnAfficher, &QPushButton::clicked, this, &TFicheMotDePasse::BtnAfficherClick);
+    // A typed password is never shown: typing forgets the generated one.
+    connect(EMotDePasse, &QLineEdit::textEdited, this, &TFicheMotDePasse::ForgetGenerated);
+    connect(Econfirmation, &QLineEdit::textEdited, this, &TFicheMotDePasse::ForgetGenerated);
 
     setTabOrder(EMotDePasse, Econfirmation);
     setTabOrder(Econfirmation, CBMdpDoitEtreChange);
-    setTabOrder(CBMdpDoitEtreChange, BtnOK);
+    setTabOrder(CBMdpDoitEtreChange, CBDeverrouiller);
+    setTabOrder(CBDeverrouiller, CBActiver);
+    setTabOrder(CBActiver, BtnGenerer);
+    setTabOrder(BtnGenerer, BtnAfficher);
+    setTabOrder(BtnAfficher, BtnOK);
     setTabOrder(BtnOK, BtnAnnuler);
 
     FormCreate();
@@ -96,8 +197,22 @@ void TFicheMotDePasse::FormCreate()
     Label1->setText(QString::fromUtf8(Texts::PasswordLabel.english));
     Label2->setText(QString::fromUtf8(Texts::ConfirmationLabel.english));
     CBMdpDoitEtreChange->setText(QString::fromUtf8(Texts::MustChangeBox.english));
+    CBDeverrouiller->setText(QString::fromUtf8(Texts::UnlockBox.english));
+    CBActiver->setText(QString::fromUtf8(Texts::EnableBox.english));
+    BtnGenerer->setText(QString::fromUtf8(Texts::GenerateButton.english));
+    BtnAfficher->setText(QString::fromUtf8(Texts::ShowButton.english));
     BtnOK->setText(QString::fromUtf8(Texts::OkButton.english));
     BtnAnnuler->setText(QString::fromUtf8(Texts::CancelButton.english));
+}
+
+void TFicheMotDePasse::SetAccount(const DialogAccount& account)
+{
+    account_ = account;
+}
+
+void TFicheMotDePasse::SetPolicy(const PasswordPolicy& policy)
+{
+    policy_ = policy;
 }
 
 bool TFicheMotDePasse::SaisieMDP(QString& Mdp, bool& DoitChanger, bool CacherDoitChanger)
@@ -107,16 +222,21 @@ bool TFicheMotDePasse::SaisieMDP(QString& Mdp, bool& DoitChanger, bool CacherDoi
     Cancelled = false;
     DialogMustChange = DoitChanger;
     DialogHideMustChange = CacherDoitChanger;
+    mismatchShown_ = false;
 
-    // Differing entries bring the dialog straight back, empty.
+    // Differing entries bring the dialog straight back, empty, saying why.
     do {
         presenter_.RunDialog(*this);
     } while (!(OkPressed && EntriesMatch) && !Cancelled);
 
     Mdp = EMotDePasse->text();
     DoitChanger = CBMdpDoitEtreChange->isChecked();
+    unlockChosen_ = account_.state.lockedOut && CBDeverrouiller->isChecked();
+    enableChosen_ = account_.state.disabled && CBActiver->isChecked();
     // The caller's Mdp is now the only copy of the password.
     EmptyEntries();
+    // The next dialog names its own account or none.
+    account_ = DialogAccount {};
     return OkPressed && EntriesMatch && !Cancelled;
 }
 
@@ -124,6 +244,8 @@ void TFicheMotDePasse::BtnOKClick()
 {
     EntriesMatch = EMotDePasse->text() == Econfirmation->text();
     OkPressed = true;
+    if (!EntriesMatch)
+        mismatchShown_ = true;
     accept();
 }
 
@@ -131,6 +253,40 @@ void TFicheMotDePasse::BtnAnnulerClick()
 {
     Cancelled = true;
     reject();
+}
+
+void TFicheMotDePasse::BtnGenererClick()
+{
+    QStringList names = NameParts(account_.displayName);
+    names << account_.logonName;
+    SecretText generated;
+    generated.text() = GeneratePassword(policy_, names);
+    EMotDePasse->setText(generated.text());
+    Econfirmation->setText(generated.text());
+    LMotGenere->setText(generated.text());
+    generatedInEntries_ = true;
+    LMotGenere->hide();
+    BtnAfficher->setEnabled(true);
+    BtnAfficher->setText(Text(Texts::ShowButton));
+    LDifference->hide();
+}
+
+void TFicheMotDePasse::BtnAfficherClick()
+{
+    if (!generatedInEntries_)
+        return;
+    const bool show = !LMotGenere->isVisible();
+    LMotGenere->setVisible(show);
+    BtnAfficher->setText(Text(show ? Texts::HideButton : Texts::ShowButton));
+}
+
+void TFicheMotDePasse::ForgetGenerated()
+{
+    generatedInEntries_ = false;
+    LMotGenere->hide();
+    LMotGenere->setText(QString());
+    BtnAfficher->setEnabled(false);
+    BtnAfficher->setText(Text(Texts::ShowButton));
 }
 
 void TFicheMotDePasse::showEvent(QShowEvent* event)
@@ -141,16 +297,32 @@ void TFicheMotDePasse::showEvent(QShowEvent* event)
 
 void TFicheMotDePasse::FormShow()
 {
-    const int height = DialogHideMustChange ? kShortHeight : kFullHeight;
-    setFixedSize(kClientWidth, height);
-    Panel1->setGeometry(0, height - kButtonBarHeight, kClientWidth, kButtonBarHeight);
-    // The group box keeps its full height; the shortened dialog hides its lower part.
-    GroupBox1->setGeometry(0, 0, kClientWidth, kFullHeight - kButtonBarHeight);
-    Panel1->raise();
+    const bool french = Variables::FrenchMode;
+    const DialogAccount& account = account_;
+    if (account.logonName.isEmpty()) {
+        LCompte->hide();
+    } else {
+        const QString who = account.displayName.isEmpty()
+                                ? account.logonName
+                                : QStringLiteral("%1 (%2)").arg(account.displayName, account.logonName);
+        LCompte->setText(Pick(Texts::AccountLine, french).arg(who) + QLatin1Char('\n')
+                         + Pick(Texts::AccountContainer, french).arg(account.container));
+        LCompte->show();
+    }
+    LAvertissement->setText(Pick(Texts::ProtectedWarning, french));
+    LAvertissement->setVisible(account.state.protectedAccount);
+    LDifference->setText(Pick(Texts::Mismatch, french));
+    LDifference->setVisible(mismatchShown_);
+
     EmptyEntries();
     CBMdpDoitEtreChange->setChecked(DialogMustChange);
-    // Out of view means out of reach: no tabbing onto a box one cannot see.
-    CBMdpDoitEtreChange->setFocusPolicy(DialogHideMustChange ? Qt::NoFocus : Qt::StrongFocus);
+    // A hidden box keeps its state, which is still sent.
+    CBMdpDoitEtreChange->setVisible(!DialogHideMustChange);
+    CBDeverrouiller->setChecked(account.state.lockedOut);
+    CBDeverrouiller->setVisible(account.state.lockedOut);
+    CBActiver->setChecked(false);
+    CBActiver->setVisible(account.state.disabled);
+    layout()->activate();
     WindowLook::CentreOn(this, parentWidget());
     EMotDePasse->setFocus();
 }
@@ -160,4 +332,5 @@ void TFicheMotDePasse::EmptyEntries()
     // setText drops the edit's undo history too, unlike clear().
     EMotDePasse->setText(QString());
     Econfirmation->setText(QString());
+    ForgetGenerated();
 }

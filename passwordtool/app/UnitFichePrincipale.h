@@ -69,7 +69,7 @@ private:
     void FormCreate();
     void FormShow();
     void ReadEntries(const QStringList& dns);
-    void ShowOutcome(std::uint32_t code);
+    void ShowOutcome(std::uint32_t code, bool stillDisabled);
 
     ModalPresenter& presenter_;
     QString programFolder_;

@@ -2,6 +2,8 @@
 
 // The password tool's globals: set during start-up, read by every window.
 
+#include "passwordtool/PasswordPolicy.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,5 +25,7 @@ inline bool MustChangePassword = true;
 inline bool HideMustChange = false;
 inline std::int32_t SortColumn = 0;
 inline bool StopRequested = false;
+// The domain's password rules, read with the first search that needs them.
+inline PasswordTool::PasswordPolicy DomainPolicy;
 
 } // namespace Variables

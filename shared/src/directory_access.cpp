@@ -146,20 +146,52 @@ ResultCode ReadDirectoryAttributes(const QString& path, const QString& attribute
 
 ResultCode SetUserPassword(const QString& path, const QString& password, bool mustChange)
 {
+    PasswordWrite write;
+    write.mustChange = mustChange;
+    return SetUserPassword(path, password, write);
+}
+
+ResultCode SetUserPassword(const QString& path, const QString& password, const PasswordWrite& write,
+                           PasswordWriteOutcome* outcome)
+{
+    if (outcome)
+        *outcome = PasswordWriteOutcome {};
     DirectoryObject object;
     if (const ResultCode hr = object.Obtain(path); hr != 0)
         return hr;
-    // The password and the must-change flag go out together in one modify, so
-    // that a refused password leaves pwdLastSet as it was.
+    // The password and what goes with it leave in one modify, so that a
+    // refused password leaves pwdLastSet, lockoutTime and the flags as they were.
     if (const ResultCode hr = object->SetPassword(Utf16(password)); hr != 0)
         return hr;
-    if (mustChange) {
+    if (write.mustChange) {
         if (const ResultCode hr =
                 object->Put(u"pwdLastSet", platform::Variant::FromInt32(0));
             hr != 0)
             return hr;
     }
-    return object->SetInfo();
+    if (write.unlock) {
+        if (const ResultCode hr = object->Put(u"lockoutTime", platform::Variant::FromInt32(0));
+            hr != 0)
+            return hr;
+    }
+    // The flags as the object was just read; only the disabled bit changes.
+    constexpr std::int64_t kAccountDisable = 0x2;
+    platform::Variant flagsValue;
+    bool flagsRead = false;
+    const std::int64_t flags =
+        object->Get(u"userAccountControl", flagsValue) == 0 ? TextOf(flagsValue).toLongLong(&flagsRead) : 0;
+    const bool disabled = flagsRead && (flags & kAccountDisable) != 0;
+    if (write.enable && disabled) {
+        if (const ResultCode hr = object->Put(
+                u"userAccountControl",
+                platform::Variant::FromInt32(static_cast<std::int32_t>(flags & ~kAccountDisable)));
+            hr != 0)
+            return hr;
+    }
+    const ResultCode hr = object->SetInfo();
+    if (hr == 0 && outcome)
+        outcome->stillDisabled = disabled && !write.enable;
+    return hr;
 }
 
 QByteArray ToLdapText(const QString& text)

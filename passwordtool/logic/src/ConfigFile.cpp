@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringTokenizer>
 
 namespace PasswordTool {
 
@@ -73,15 +75,28 @@ void ApplyConfigLine(const QString& line, ConfigSettings& settings)
         ParseConfigBoolean(ConfigValue(line), settings.HideMustChange);
 }
 
+QString DecodeConfigText(QByteArray bytes)
+{
+    // Notepad starts its UTF-8 files with a byte-order mark.
+    static constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+    if (bytes.startsWith(kUtf8Bom))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return Utils::FromAnsi(bytes); // an older file in the ANSI code page
+    return text;
+}
+
 void ReadConfigFile(const QString& path, ConfigSettings& settings)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    while (!file.atEnd()) {
-        const QByteArray raw = file.readLine();
-        ApplyConfigLine(TrimControlChars(Utils::FromAnsi(raw)), settings);
-    }
+    // A handful of lines in practice; whatever lies past the cap is not read.
+    const QString text = DecodeConfigText(file.read(kConfigFileMaxBytes));
+    for (const QStringView line : QStringTokenizer(text, u'\n'))
+        ApplyConfigLine(TrimControlChars(line.toString()), settings);
 }
 
 QString ReplaceDomainPlaceholder(const QString& ldapPath, const QString& domainDn)

@@ -133,6 +133,20 @@ ResultCode ReadDirectoryAttributes(const QString& path, const QString& attribute
 // without a confidential connection.
 ResultCode SetUserPassword(const QString& path, const QString& password, bool mustChange);
 
+// What goes with a new password, in the same single modify: all of it takes
+// effect or none.
+struct PasswordWrite {
+    bool mustChange = false; // pwdLastSet 0
+    bool unlock = false;     // lockoutTime 0
+    bool enable = false;     // the disabled bit of userAccountControl cleared
+};
+struct PasswordWriteOutcome {
+    // The account is disabled after the write (it was, and enable was not asked).
+    bool stillDisabled = false;
+};
+ResultCode SetUserPassword(const QString& path, const QString& password, const PasswordWrite& write,
+                           PasswordWriteOutcome* outcome = nullptr);
+
 // "LDAP://server/dn": the address of one directory object.
 QString DirectoryPath(const QString& server, const QString& dn);
 QString LdapPathToDn(const QString& path);

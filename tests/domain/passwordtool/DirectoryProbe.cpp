@@ -52,4 +52,27 @@ bool CanLogOn(const QString& user, const QString& password)
            && kinit.exitCode() == 0;
 }
 
+bool Replace(const QString& host, const QString& dn, const QString& attribute, const QString& value)
+{
+    QProcess modify;
+    modify.start(QStringLiteral("ldapmodify"),
+                 {QStringLiteral("-Y"), QStringLiteral("GSSAPI"), QStringLiteral("-Q"),
+                  QStringLiteral("-H"), QStringLiteral("ldap://") + host});
+    if (!modify.waitForStarted(10000))
+        return false;
+    modify.write(QStringLiteral("dn: %1\nchangetype: modify\nreplace: %2\n%2: %3\n-\n\n")
+                     .arg(dn, attribute, value)
+                     .toUtf8());
+    modify.closeWriteChannel();
+    return modify.waitForFinished(30000) && modify.exitStatus() == QProcess::NormalExit
+           && modify.exitCode() == 0;
+}
+
+void LockOut(const QString& user)
+{
+    // The test domain locks an account after five failures.
+    for (int attempt = 0; attempt < 6; ++attempt)
+        CanLogOn(user, QStringLiteral("not-the-password-%1").arg(attempt));
+}
+
 } // namespace DirectoryProbe

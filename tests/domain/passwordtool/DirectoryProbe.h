@@ -15,4 +15,11 @@ QString Value(const QString& host, const QString& dn, const QString& attribute);
 // True when user@realm gets a ticket with password (into a throw-away cache).
 bool CanLogOn(const QString& user, const QString& password);
 
+// Sets attribute of dn to value with ldapmodify over GSSAPI, as an
+// administrator's tool would; true on success.
+bool Replace(const QString& host, const QString& dn, const QString& attribute, const QString& value);
+
+// Locks user out: logons with a wrong password until the domain locks it.
+void LockOut(const QString& user);
+
 } // namespace DirectoryProbe

@@ -4,20 +4,6 @@
 #include "shared/Utils.h"
 
 #include <QCheckBox>
-#include <QDateTime>
-#include <QRandomGenerator>
-
-namespace {
-
-// A password the domain's rules accept, new at every call.
-QString FreshPassword()
-{
-    return QStringLiteral("Vk-%1-%2a!")
-        .arg(QDateTime::currentMSecsSinceEpoch())
-        .arg(QRandomGenerator::global()->bounded(100000));
-}
-
-} // namespace
 
 class PasswordChange : public ToolOnTheDomain {
 protected:
@@ -95,7 +81,7 @@ TEST_F(PasswordChange, HiddenCheckBoxStillSendsTheConfiguredMustChange)
     presenter.AnswerDialog({TypeAndPressOk(QStringLiteral("Hidden-Box-1!"), QStringLiteral("Hidden-Box-1!"))});
     Fiche().LVUtilisateursDblClick();
     ASSERT_EQ(presenter.showings.size(), 1u);
-    EXPECT_EQ(presenter.showings[0].clientHeight, 122);
+    EXPECT_FALSE(presenter.showings[0].mustChangeShown);
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(PwdLastSet(), QStringLiteral("0"));
 }
@@ -110,8 +96,12 @@ TEST_F(PasswordChange, PasswordRefusedByPolicyShowsTheSystemTextAndCode)
     EXPECT_EQ(presenter.messages[0].icon, ModalPresenter::Icon::Error);
     const QString systemText = Utils::SystemErrorText(0x8007052D);
     EXPECT_FALSE(systemText.isEmpty());
+    // The domain's rules follow, read from the domain object.
     EXPECT_EQ(presenter.messages[0].text,
-              QStringLiteral("Password has not been changed !\n%1 (Code : 0x8007052D)").arg(systemText));
+              QStringLiteral("Password has not been changed !\n%1 (Code : 0x8007052D)\n"
+                             "At least 7 characters, complexity required, different from the last 24, "
+                             "1 day at least between two changes")
+                  .arg(systemText));
     // Nothing at all was written: not even the must-change flag.
     EXPECT_EQ(PwdLastSet(), before);
 
@@ -121,5 +111,7 @@ TEST_F(PasswordChange, PasswordRefusedByPolicyShowsTheSystemTextAndCode)
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_TRUE(presenter.messages[1].text.startsWith(
         QStringLiteral("Le mot de passe n'a pas \u00e9t\u00e9 chang\u00e9 !\n")));
-    EXPECT_TRUE(presenter.messages[1].text.endsWith(QStringLiteral(" (Code : 0x8007052D)")));
+    EXPECT_TRUE(presenter.messages[1].text.endsWith(
+        QStringLiteral(" (Code : 0x8007052D)\nAu moins 7 caract\u00e8res, complexit\u00e9 exig\u00e9e, "
+                       "diff\u00e9rent des 24 derniers, 1 jour au moins entre deux changements")));
 }

@@ -10,13 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTreeView>
 
 #include <memory>
+
+// A password the domain's rules accept, new at every call.
+inline QString FreshPassword()
+{
+    return QStringLiteral("Vk-%1-%2a!")
+        .arg(QDateTime::currentMSecsSinceEpoch())
+        .arg(QRandomGenerator::global()->bounded(100000));
+}
 
 class ToolOnTheDomain : public ::testing::Test {
 protected:

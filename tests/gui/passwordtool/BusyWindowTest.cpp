@@ -102,3 +102,20 @@ TEST(BusyWindow, StopClosesTheWindowAndShowingAgainClearsTheRequest)
     EXPECT_FALSE(Variables::StopRequested);
     fiche.Fermer();
 }
+
+TEST(BusyWindow, ClosingItByItsTitleBarStopsTheReading)
+{
+    QWidget owner;
+    TFicheEnCours fiche(&owner);
+    fiche.Montrer();
+    ASSERT_FALSE(Variables::StopRequested);
+    fiche.close(); // what the window manager's close button does
+    EXPECT_TRUE(Variables::StopRequested);
+    EXPECT_FALSE(fiche.isVisible());
+    EXPECT_FALSE(fiche.Timer1->isActive());
+
+    // Closed while nothing is read: nothing to stop.
+    Variables::StopRequested = false;
+    fiche.close();
+    EXPECT_FALSE(Variables::StopRequested);
+}

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -95,14 +96,169 @@ TEST(PasswordDialog, HiddenCheckBoxShortensTheDialogAndKeepsItsState)
     bool mustChange = true;
     ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, true));
     EXPECT_TRUE(mustChange);
-    EXPECT_EQ(presenter.showings[0].clientHeight, 122);
-    EXPECT_EQ(fiche.Panel1->geometry(), QRect(0, 101, 175, 21));
-    EXPECT_EQ(fiche.CBMdpDoitEtreChange->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(presenter.showings[0].mustChangeShown);
+    EXPECT_TRUE(presenter.showings[0].mustChangeChecked);
 
     ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
-    EXPECT_EQ(presenter.showings[1].clientHeight, 180);
-    EXPECT_EQ(fiche.Panel1->geometry(), QRect(0, 159, 175, 21));
-    EXPECT_NE(fiche.CBMdpDoitEtreChange->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(presenter.showings[1].mustChangeShown);
+    EXPECT_LT(presenter.showings[0].clientHeight, presenter.showings[1].clientHeight);
+    // The button bar stays at the bottom either way.
+    EXPECT_EQ(fiche.Panel1->geometry().bottom(), fiche.height() - 1);
+}
+
+TEST(PasswordDialog, DifferingEntriesSaySoWhenTheDialogComesBack)
+{
+    for (const bool french : {false, true}) {
+        SCOPED_TRACE(french);
+        Variables::FrenchMode = french;
+        ScriptedPresenter presenter;
+        RunDialogWith(presenter, {TypeAndPressOk(QStringLiteral("Secret-1"), QStringLiteral("Secret-2")),
+                                  TypeAndPressOk(QStringLiteral("Same-1"), QStringLiteral("Same-1"))});
+        ASSERT_EQ(presenter.showings.size(), 2u);
+        EXPECT_TRUE(presenter.showings[0].mismatchText.isEmpty());
+        EXPECT_EQ(presenter.showings[1].mismatchText,
+                  french ? QStringLiteral("Les mots de passe ne correspondent pas")
+                         : QStringLiteral("The passwords do not match"));
+        EXPECT_TRUE(presenter.showings[1].passwordEmpty);
+        EXPECT_TRUE(presenter.messages.empty());
+
+        // A new dialog starts without it.
+        ScriptedPresenter next;
+        RunDialogWith(next, {PressCancel()});
+        EXPECT_TRUE(next.showings[0].mismatchText.isEmpty());
+    }
+    Variables::FrenchMode = false;
+}
+
+TEST(PasswordDialog, NamesItsAccountAndOffersWhatItsStateNeeds)
+{
+    using PasswordTool::AccountState;
+    AccountState locked;
+    locked.known = locked.lockedOut = true;
+    AccountState disabled;
+    disabled.known = disabled.disabled = true;
+    AccountState protectedOne;
+    protectedOne.known = protectedOne.protectedAccount = true;
+
+    struct Case {
+        bool french;
+        DialogAccount account;
+        const char* line;
+        bool warning, unlock, enable;
+    };
+    const Case cases[] = {
+        {false, {QStringLiteral("Martin, Anne"), QStringLiteral("amartin"), QStringLiteral("Staff"), {}},
+         "Account : Martin, Anne (amartin)\nContainer : Staff", false, false, false},
+        {true, {QStringLiteral("Martin, Anne"), QStringLiteral("amartin"), QStringLiteral("Staff"), {}},
+         "Compte : Martin, Anne (amartin)\nConteneur : Staff", false, false, false},
+        // No display name; markup in a name stays text.
+        {false, {QString(), QStringLiteral("<b>x</b>"), QStringLiteral("Users"), locked},
+         "Account : <b>x</b>\nContainer : Users", false, true, false},
+        {true, {QStringLiteral("Dina"), QStringLiteral("sdisabled"), QStringLiteral("Staff"), disabled},
+         "Compte : Dina (sdisabled)\nConteneur : Staff", false, false, true},
+        {false, {QString(), QStringLiteral("krbtgt"), QStringLiteral("Users"), protectedOne},
+         "Account : krbtgt\nContainer : Users", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Variables::FrenchMode = c.french;
+        ScriptedPresenter presenter;
+        TFicheMotDePasse fiche(nullptr, presenter);
+        fiche.SetAccount(c.account);
+        presenter.AnswerDialog({TickAndPressOk(QStringLiteral("x"), false)});
+        QString password;
+        bool mustChange = false;
+        ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+        const auto& shown = presenter.showings.at(0);
+        EXPECT_EQ(shown.accountLine, QString::fromUtf8(c.line));
+        EXPECT_EQ(fiche.LCompte->textFormat(), Qt::PlainText);
+        EXPECT_EQ(shown.warningShown, c.warning);
+        EXPECT_EQ(shown.unlockShown, c.unlock);
+        EXPECT_EQ(shown.unlockChecked, c.unlock); // offered ticked
+        EXPECT_EQ(shown.enableShown, c.enable);
+        EXPECT_FALSE(shown.enableChecked); // offered unticked
+        EXPECT_EQ(fiche.UnlockChosen(), c.unlock);
+        EXPECT_FALSE(fiche.EnableChosen());
+    }
+    Variables::FrenchMode = false;
+    ScriptedPresenter presenter;
+    TFicheMotDePasse fiche(nullptr, presenter);
+    fiche.SetAccount({QString(), QStringLiteral("krbtgt"), QStringLiteral("Users"), protectedOne});
+    presenter.AnswerDialog({[](TFicheMotDePasse& f) {
+        EXPECT_EQ(f.LAvertissement->text(), QStringLiteral("Warning : built-in or protected domain account"));
+        f.BtnAnnuler->click();
+    }});
+    QString password;
+    bool mustChange = false;
+    fiche.SaisieMDP(password, mustChange, false);
+
+    // Unticking unlock and ticking enable are what the caller gets; the next
+    // dialog, opened for no account, offers neither.
+    AccountState both;
+    both.known = both.lockedOut = both.disabled = true;
+    fiche.SetAccount({QString(), QStringLiteral("x"), QString(), both});
+    presenter.AnswerDialog({[](TFicheMotDePasse& f) {
+        f.CBDeverrouiller->setChecked(false);
+        f.CBActiver->setChecked(true);
+        TypeAndPressOk(QStringLiteral("a"), QStringLiteral("a"))(f);
+    }});
+    ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+    EXPECT_FALSE(fiche.UnlockChosen());
+    EXPECT_TRUE(fiche.EnableChosen());
+    presenter.AnswerDialog({TypeAndPressOk(QStringLiteral("a"), QStringLiteral("a"))});
+    ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+    EXPECT_TRUE(presenter.showings.back().accountLine.isEmpty());
+    EXPECT_FALSE(presenter.showings.back().enableShown);
+    EXPECT_FALSE(fiche.EnableChosen());
+}
+
+TEST(PasswordDialog, GenerateFillsBothEntriesAndShowsThePasswordOnlyOnRequest)
+{
+    ScriptedPresenter presenter;
+    TFicheMotDePasse fiche(nullptr, presenter);
+    PasswordTool::PasswordPolicy policy;
+    policy.known = true;
+    policy.minLength = 20;
+    policy.complexity = true;
+    fiche.SetPolicy(policy);
+    fiche.SetAccount({QStringLiteral("Anne Martin"), QStringLiteral("amartin"), QStringLiteral("Staff"), {}});
+
+    QString generated;
+    auto generate = [&](TFicheMotDePasse& f) {
+        EXPECT_FALSE(f.BtnAfficher->isEnabled()); // nothing generated, nothing to show
+        f.BtnGenerer->click();
+        generated = f.EMotDePasse->text();
+        EXPECT_EQ(f.Econfirmation->text(), generated);
+        EXPECT_EQ(f.EMotDePasse->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(f.LMotGenere->isVisible());
+        f.BtnAfficher->click();
+        EXPECT_TRUE(f.LMotGenere->isVisible());
+        EXPECT_EQ(f.LMotGenere->text(), generated);
+        EXPECT_EQ(f.BtnAfficher->text(), QStringLiteral("Hide"));
+        f.BtnAfficher->click();
+        EXPECT_FALSE(f.LMotGenere->isVisible());
+        f.BtnAfficher->click();
+        // Typing over it: a typed password is never shown.
+        QTest::keyClick(f.EMotDePasse, Qt::Key_X);
+        EXPECT_FALSE(f.LMotGenere->isVisible());
+        EXPECT_TRUE(f.LMotGenere->text().isEmpty());
+        EXPECT_FALSE(f.BtnAfficher->isEnabled());
+        f.BtnGenerer->click();
+        generated = f.EMotDePasse->text();
+        f.BtnAfficher->click();
+        f.BtnOK->click();
+    };
+    presenter.AnswerDialog({generate});
+    QString password;
+    bool mustChange = false;
+    ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+    EXPECT_EQ(password, generated);
+    EXPECT_EQ(generated.size(), 20);
+    EXPECT_FALSE(generated.contains(QStringLiteral("amartin"), Qt::CaseInsensitive));
+    // Nothing of it stays in the dialog.
+    EXPECT_TRUE(fiche.EMotDePasse->text().isEmpty());
+    EXPECT_TRUE(fiche.LMotGenere->text().isEmpty());
+    EXPECT_FALSE(fiche.LMotGenere->isVisibleTo(&fiche));
 }
 
 TEST(PasswordDialog, CaptionsInBothLanguagesAndMaskedEntries)

@@ -1,4 +1,4 @@
-// passwordtool_screenshot OUTPUT.png [list|dialog|busy]: opens the password
+// passwordtool_screenshot OUTPUT.png [list|dialog|dialog-states|busy]: opens the password
 // tool on the domain it runs in, lists the users of OU=Staff and saves the
 // whole screen with, on top, the tip of one row (list), the password dialog
 // (dialog) or the busy window (busy). scripts/screenshot-password runs it
@@ -28,7 +28,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: passwordtool_screenshot OUTPUT.png [list|dialog|busy]\n");
+        std::fprintf(stderr, "usage: passwordtool_screenshot OUTPUT.png [list|dialog|dialog-states|busy]\n");
         return 2;
     }
     const QByteArray scene = argc == 3 ? QByteArray(argv[2]) : QByteArray("list");
@@ -58,10 +58,22 @@ int main(int argc, char** argv)
         const QModelIndex index = fiche.Utilisateurs->index(row, 0);
         fiche.LVUtilisateurs->setCurrentIndex(index);
         const QPoint at = fiche.LVUtilisateurs->visualRect(index).center() + QPoint(40, 4);
-        if (scene == "dialog") {
+        if (scene == "dialog" || scene == "dialog-states") {
+            const PasswordTool::UserRow* shown = fiche.Utilisateurs->Row(row);
+            DialogAccount account;
+            if (shown)
+                account = {shown->text(PasswordTool::UserRow::FullName), shown->caption,
+                           shown->text(PasswordTool::UserRow::Container), shown->state};
+            if (scene == "dialog-states") // every choice and warning at once
+                account.state.lockedOut = account.state.disabled = account.state.protectedAccount = true;
+            windows.FicheMotDePasse.SetAccount(account);
             windows.FicheMotDePasse.show(); // its show handler prepares it as SaisieMDP would
             windows.FicheMotDePasse.EMotDePasse->setText(QStringLiteral("example"));
             windows.FicheMotDePasse.CBMdpDoitEtreChange->setChecked(Variables::MustChangePassword);
+            if (scene == "dialog-states") {
+                windows.FicheMotDePasse.BtnGenerer->click();
+                windows.FicheMotDePasse.BtnAfficher->click();
+            }
         } else if (scene == "busy") {
             windows.FicheEnCours.Montrer();
             for (int tick = 0; tick < 3; ++tick)

@@ -3,6 +3,7 @@
 #include "UnitFicheMotDePasse.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -16,8 +17,14 @@ void ScriptedPresenter::RunDialog(QDialog& dialog)
     ++dialogShowings;
     dialog.show();
     auto& fiche = static_cast<TFicheMotDePasse&>(dialog);
-    showings.push_back({fiche.height(), fiche.CBMdpDoitEtreChange->isChecked(),
-                        fiche.EMotDePasse->text().isEmpty(), fiche.Econfirmation->text().isEmpty()});
+    auto shownText = [](const QLabel* label) { return label->isVisible() ? label->text() : QString(); };
+    showings.push_back({fiche.height(), fiche.CBMdpDoitEtreChange->isVisible(),
+                        fiche.CBMdpDoitEtreChange->isChecked(),
+                        fiche.EMotDePasse->text().isEmpty(), fiche.Econfirmation->text().isEmpty(),
+                        shownText(fiche.LCompte), shownText(fiche.LDifference),
+                        fiche.LAvertissement->isVisible(), fiche.CBDeverrouiller->isVisible(),
+                        fiche.CBDeverrouiller->isChecked(), fiche.CBActiver->isVisible(),
+                        fiche.CBActiver->isChecked()});
     DialogStep step = PressCancel();
     if (!steps_.empty()) {
         step = std::move(steps_.front());

@@ -33,9 +33,17 @@ public:
     // What each showing looked like when it opened.
     struct Showing {
         int clientHeight;
+        bool mustChangeShown;
         bool mustChangeChecked;
         bool passwordEmpty;
         bool confirmationEmpty;
+        QString accountLine;  // empty when not shown
+        QString mismatchText; // empty when not shown
+        bool warningShown;
+        bool unlockShown;
+        bool unlockChecked;
+        bool enableShown;
+        bool enableChecked;
     };
     std::vector<Showing> showings;
 

@@ -67,6 +67,18 @@ TEST(ConfigFile, BaseAndFilterLines)
         // the last line may end without a line feed; the file is windows-1252
         {"LDAPPath=OU=Comptabilit\xe9,%LDAP_DOMAIN%",
          "OU=Comptabilit\xc3\xa9,DC=corp,DC=example,DC=test", nullptr},
+        // a byte-order mark before the first line, as Notepad writes it
+        {"\xEF\xBB\xBFLDAPPath=OU=A,DC=b\r\n", "OU=A,DC=b", nullptr},
+        // valid UTF-8 is read as UTF-8, with or without the mark
+        {"LDAPPath=OU=\xC3\x89quipe,%LDAP_DOMAIN%\n", "OU=\xC3\x89quipe,DC=corp,DC=example,DC=test",
+         nullptr},
+        {"\xEF\xBB\xBFLDAPFilter=(sn=\xC3\x89*%s)\nLDAPPath=OU=\xC3\x89quipe,DC=b\n",
+         "OU=\xC3\x89quipe,DC=b", "(sn=\xC3\x89*%s)"},
+        // the same name in windows-1252, and a file that is not UTF-8 as a whole
+        {"LDAPPath=OU=\xC9quipe,%LDAP_DOMAIN%\n", "OU=\xC3\x89quipe,DC=corp,DC=example,DC=test",
+         nullptr},
+        {"LDAPFilter=(sn=\xC3\x89)\nLDAPPath=OU=\xC9quipe,DC=b\n", "OU=\xC3\x89quipe,DC=b",
+         "(sn=\xC3\x83\xE2\x80\xB0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);

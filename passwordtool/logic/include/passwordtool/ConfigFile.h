@@ -33,8 +33,15 @@ bool ParseConfigBoolean(const QString& value, bool& flag);
 // Applies one trimmed line to the settings; unknown lines change nothing.
 void ApplyConfigLine(const QString& trimmedLine, ConfigSettings& settings);
 
-// Reads the file at path (ANSI code page) into settings; an absent or
-// unreadable file leaves them as they are, silently.
+// The configuration file is read up to this size.
+inline constexpr qint64 kConfigFileMaxBytes = 1024 * 1024;
+
+// The file's text: UTF-8 when its bytes are valid UTF-8 (a leading byte-order
+// mark dropped), else the ANSI code page.
+QString DecodeConfigText(QByteArray bytes);
+
+// Reads the file at path into settings; an absent or unreadable file leaves
+// them as they are, silently.
 void ReadConfigFile(const QString& path, ConfigSettings& settings);
 
 // Replaces the first "%LDAP_DOMAIN%", in any letter case, by domainDn.

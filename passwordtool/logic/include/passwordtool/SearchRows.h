@@ -3,6 +3,8 @@
 // What a search makes of the directory's answer: the filter it sends and one
 // result row per entry read.
 
+#include "passwordtool/AccountState.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,8 @@ struct UserRow {
 
     QString caption;
     std::array<QString, 7> further;
+    // Not a column: the state icon, its tip line and the password dialog.
+    AccountState state;
 
     const QString& text(Further which) const { return further[static_cast<std::size_t>(which)]; }
 };

@@ -58,6 +58,49 @@ inline constexpr TextPair PasswordNotChanged{"Le mot de passe n'a pas été chan
                                              "Password has not been changed !"};
 inline constexpr char FailureDetail[] = "%1 (Code : %2)";
 
+// Account state: the tip's line and the icon's meaning
+inline constexpr TextPair TipState{"État : %1", "State : %1"};
+inline constexpr TextPair StateActive{"actif", "active"};
+inline constexpr TextPair StateDisabled{"désactivé", "disabled"};
+inline constexpr TextPair StateLockedOut{"verrouillé", "locked out"};
+inline constexpr TextPair StateMustChange{"doit changer de mot de passe", "must change password"};
+inline constexpr TextPair StateExpired{"mot de passe expiré", "password expired"};
+inline constexpr TextPair StateNeverExpires{"mot de passe sans expiration", "password never expires"};
+inline constexpr TextPair StateUnknown{"inconnu", "unknown"};
+inline constexpr TextPair RowCount{"%1 utilisateur(s)", "%1 user(s)"};
+
+// Account line, choices and warnings of the password dialog
+inline constexpr TextPair AccountLine{"Compte : %1", "Account : %1"};
+inline constexpr TextPair AccountContainer{"Conteneur : %1", "Container : %1"};
+inline constexpr TextPair ProtectedWarning{
+    "Attention : compte intégré ou protégé du domaine",
+    "Warning : built-in or protected domain account"};
+inline constexpr TextPair Mismatch{"Les mots de passe ne correspondent pas",
+                                   "The passwords do not match"};
+inline constexpr TextPair UnlockBox{"Déverrouiller le compte", "Unlock the account"};
+inline constexpr TextPair EnableBox{"Activer le compte", "Enable the account"};
+inline constexpr TextPair GenerateButton{"Générer", "Generate"};
+inline constexpr TextPair ShowButton{"Afficher", "Show"};
+inline constexpr TextPair HideButton{"Masquer", "Hide"};
+inline constexpr TextPair StillDisabled{"Le compte reste désactivé : l'utilisateur ne peut pas ouvrir de session.",
+                                        "The account is still disabled : the user cannot log on."};
+
+// The domain's password rules
+inline constexpr TextPair PolicyMinLengthOne{"au moins %1 caractère", "at least %1 character"};
+inline constexpr TextPair PolicyMinLength{"au moins %1 caractères", "at least %1 characters"};
+inline constexpr TextPair PolicyComplexity{"complexité exigée", "complexity required"};
+inline constexpr TextPair PolicyHistoryOne{"différent du dernier", "different from the last one"};
+inline constexpr TextPair PolicyHistory{"différent des %1 derniers", "different from the last %1"};
+inline constexpr TextPair PolicyMinAgeDay{"%1 jour au moins entre deux changements",
+                                          "%1 day at least between two changes"};
+inline constexpr TextPair PolicyMinAgeDays{"%1 jours au moins entre deux changements",
+                                           "%1 days at least between two changes"};
+inline constexpr TextPair PolicyMinAgeHour{"%1 heure au moins entre deux changements",
+                                           "%1 hour at least between two changes"};
+inline constexpr TextPair PolicyMinAgeHours{"%1 heures au moins entre deux changements",
+                                            "%1 hours at least between two changes"};
+inline constexpr TextPair PolicyNone{"Aucune règle de mot de passe", "No password rules"};
+
 // Busy window: French in both modes
 inline constexpr char BusyTitle[] = "Opération en cours ...";
 inline constexpr char StopButton[] = "&Arrêter";

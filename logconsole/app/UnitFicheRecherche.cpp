@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum Column { ColEntry, ColDate, ColTime, ColLine, ColText };
@@ -108,7 +110,10 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
         form->addRow(french ? QStringLiteral("Texte :") : QStringLiteral("Text :"), ETexte);
         form->addRow(QString(), CBExpression);
     });
-    connect(CBQuestion, &QComboBox::currentIndexChanged, fields_, &QStackedWidget::setCurrentIndex);
+    connect(CBQuestion, &QComboBox::currentIndexChanged, this, [this](int index) {
+        fields_->setCurrentIndex(index);
+        focusFirstField();
+    });
 
     BtnRechercher = new QPushButton(french ? QStringLiteral("&Rechercher") : QStringLiteral("&Search"), this);
     BtnRechercher->setObjectName(QStringLiteral("BtnRechercher"));
@@ -139,9 +144,9 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
                                         : QStringList{QStringLiteral("Log"), QStringLiteral("Date"),
                                                       QStringLiteral("Time"), QStringLiteral("Line"),
                                                       QStringLiteral("Text")});
-    LVResultats->header()->resizeSection(ColEntry, 190);
+    LVResultats->header()->resizeSection(ColEntry, 170);
     LVResultats->header()->resizeSection(ColDate, 80);
-    LVResultats->header()->resizeSection(ColTime, 50);
+    LVResultats->header()->resizeSection(ColTime, 110);
     LVResultats->header()->resizeSection(ColLine, 60);
     auto open = [this](QTreeWidgetItem* item) {
         if (!item)
@@ -227,6 +232,30 @@ void TFicheRecherche::BtnArreterClick()
     searcher_.cancel();
 }
 
+void TFicheRecherche::focusFirstField()
+{
+    switch (CBQuestion->currentIndex()) {
+    case 0:
+        EOrdinateur->setFocus();
+        break;
+    case 1:
+        EUtilisateur->setFocus();
+        break;
+    case 3:
+        ETexte->setFocus();
+        break;
+    default:
+        BtnRechercher->setFocus();
+        break;
+    }
+}
+
+void TFicheRecherche::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    focusFirstField();
+}
+
 void TFicheRecherche::closeEvent(QCloseEvent* event)
 {
     // Closing stops the search: nothing would show its results.
@@ -253,6 +282,13 @@ void TFicheRecherche::showAnswer(const StoreSearch::Answer& answer)
         state = (french_ ? QStringLiteral("%1 résultat(s) dans %2 journaux.") : QStringLiteral("%1 result(s) in %2 logs."))
                     .arg(answer.hits.size())
                     .arg(answer.logsSearched);
+        if (const auto open = std::count_if(answer.hits.begin(), answer.hits.end(),
+                                            [](const StoreSearch::Hit& hit) { return hit.open; });
+            open > 0) {
+            // Without a logoff line the end of a session is not known: said, not guessed.
+            state += french_ ? QStringLiteral(" Dont %1 sans fermeture de session : encore ouvertes, ou terminées sans ligne de fermeture.").arg(open)
+                             : QStringLiteral(" %1 of them without a logoff : still open, or ended without a logoff line.").arg(open);
+        }
         if (answer.truncated)
             state += french_ ? QStringLiteral(" Seuls les %1 premiers sont affichés.").arg(StoreSearch::kMaxHits)
                              : QStringLiteral(" Only the first %1 are shown.").arg(StoreSearch::kMaxHits);

@@ -54,10 +54,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showAnswer(const StoreSearch::Answer& answer);
     void setRunning(bool running);
+    // The question's first field takes the keys: the window opens ready for typing.
+    void focusFirstField();
 
     QString logRoot_;
     bool french_;

@@ -60,6 +60,10 @@ QStringList NoteLines(const HistoryResult& r, bool french)
                      .arg(r.model.unreadableLines)
                      .arg(numbers.join(QStringLiteral(", ")));
     }
+    if (r.model.sessionsLeftOut > 0)
+        notes << (french ? QStringLiteral("Journal trop grand : %1 sessions de plus ne sont ni dessinées ni comptées.")
+                         : QStringLiteral("Log too large : %1 more sessions are neither drawn nor counted."))
+                     .arg(r.model.sessionsLeftOut);
     if (r.model.logoffsWithoutLogon > 0)
         notes << (french ? QStringLiteral("Fermetures de session sans ouverture : %1")
                          : QStringLiteral("Logoffs without a logon : %1"))

@@ -24,6 +24,7 @@ HistoryModel BuildHistoryModel(const SessionLog& log, LogOwner owner)
     model.owner = owner;
     model.unreadableLines = log.unreadableLines;
     model.logoffsWithoutLogon = log.logoffsWithoutLogon;
+    model.sessionsLeftOut = log.sessionsLeftOut;
     model.complete = log.complete;
 
     std::map<WallSeconds, std::vector<DayBar>> byDay;

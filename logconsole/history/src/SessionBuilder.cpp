@@ -101,14 +101,23 @@ void SessionBuilder::decided(Pending& pending)
 {
     if (listener_)
         listener_(pending.session, pending.logonLine);
-    else
+    else if (log_.sessions.size() < kept_)
         log_.sessions.push_back(pending.session);
+    else
+        ++log_.sessionsLeftOut;
 }
 
 SessionLog SessionBuilder::finish(bool complete)
 {
+    // The ones still open, in the order of their logon lines.
+    std::vector<Pending*> open;
+    open.reserve(std::size_t(pending_.size()));
     for (Pending& pending : pending_)
-        decided(pending);
+        open.push_back(&pending);
+    std::sort(open.begin(), open.end(),
+              [](const Pending* a, const Pending* b) { return a->session.startLine < b->session.startLine; });
+    for (Pending* pending : open)
+        decided(*pending);
     pending_.clear();
     std::sort(log_.sessions.begin(), log_.sessions.end(),
               [](const Session& a, const Session& b) { return a.startLine < b.startLine; });

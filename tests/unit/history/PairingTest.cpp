@@ -109,6 +109,18 @@ TEST(Pairing, KeepsTheLinesOfEachSessionAndOfUnreadableLines)
     EXPECT_EQ(log.firstUnreadable, std::vector<qint64>{2});
 }
 
+TEST(Pairing, KeepsABoundedNumberOfSessionsAndCountsTheRest)
+{
+    SessionBuilder builder(2);
+    for (int i = 0; i < 5; ++i)
+        builder.addLine(i, QStringLiteral("[LOGON] 02/01/2024 0%1:00 Computer=PC%1 User=ann").arg(i));
+    const SessionLog log = builder.finish();
+    ASSERT_EQ(log.sessions.size(), 2u);
+    EXPECT_EQ(log.sessions[0].startLine, 0);
+    EXPECT_EQ(log.sessions[1].startLine, 1);
+    EXPECT_EQ(log.sessionsLeftOut, 3);
+}
+
 TEST(Pairing, ACancelledFeedSaysSo)
 {
     SessionBuilder builder;

@@ -47,6 +47,7 @@ struct HistoryModel {
     HistoryTotals totals;
     qint64 unreadableLines = 0;
     qint64 logoffsWithoutLogon = 0;
+    qint64 sessionsLeftOut = 0; // not kept by the builder: neither drawn nor in the totals
     bool complete = true;
 };
 

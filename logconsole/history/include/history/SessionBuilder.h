@@ -50,6 +50,7 @@ struct SessionLog {
     qint64 unreadableLines = 0;
     std::vector<qint64> firstUnreadable; // the first few unreadable line numbers, to show
     qint64 logoffsWithoutLogon = 0;
+    qint64 sessionsLeftOut = 0;        // beyond the builder's limit: counted, not kept
     bool complete = true;              // false when the feed was cancelled
 };
 
@@ -62,7 +63,11 @@ public:
     // with a listener keeps no sessions, so a reader of a whole store holds only the open ones.
     using SessionListener = std::function<void(const Session&, const QString& logonLine)>;
 
-    SessionBuilder() = default;
+    // Sessions kept at most: about 56 bytes each, so a log of millions of sessions costs a
+    // bounded amount of memory; the ones beyond are counted.
+    static constexpr std::size_t kDefaultKeptSessions = 2'000'000;
+
+    explicit SessionBuilder(std::size_t keptSessions = kDefaultKeptSessions) : kept_(keptSessions) {}
     explicit SessionBuilder(SessionListener listener) : listener_(std::move(listener)) {}
 
     void addLine(qint64 lineNumber, QStringView text);
@@ -81,6 +86,7 @@ private:
     void decided(Pending& pending);
 
     SessionListener listener_;
+    std::size_t kept_ = kDefaultKeptSessions;
     SessionLog log_;
     QHash<QString, int> nameIndex_;
     QDate day_;

@@ -371,9 +371,6 @@ void TFichePrincipale::ArbreChange()
     RightPane->setCurrentWidget(MJournal);
     const QString path = LogStore::ResolveLogFile(Variables::LogRoot, category, node->text(0));
     if (!MJournal->loadFile(path)) {
-        // Plain replacement: a path holding "%1" stays as it is.
-        QString message = loadFailure;
-        message.replace(QLatin1String("%1"), path);
-        ConsoleDialogs::ShowError(this, message);
+        ConsoleDialogs::ShowError(this, Utils::FillFirst(loadFailure, path));
     }
 }

@@ -45,15 +45,6 @@ public:
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
-// Fills %1 by plain replacement: a path holding "%2" stays as it is.
-QString ReplaceFirst(QString pattern, const QString& value)
-{
-    const qsizetype at = pattern.indexOf(QLatin1String("%1"));
-    if (at >= 0)
-        pattern.replace(at, 2, value);
-    return pattern;
-}
-
 } // namespace
 
 void TFichePrincipale::Informatons1Click()
@@ -164,7 +155,7 @@ void TFichePrincipale::Archiverlesjournaux1Click()
         break;
     case Outcome::FolderNotCreated:
         // The status panel keeps its text and picture.
-        ConsoleDialogs::ShowError(this, ReplaceFirst(folderFailure, result.folder));
+        ConsoleDialogs::ShowError(this, Utils::FillFirst(folderFailure, result.folder));
         break;
     case Outcome::WrittenIncomplete:
     case Outcome::Failed: {

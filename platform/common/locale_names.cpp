@@ -1,4 +1,5 @@
 #include "platform/host_services.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <array>
@@ -37,22 +38,6 @@ constexpr std::array<LocaleName, 56> kNames = {{
     {"vi", "VN", "VIT"},
 }};
 
-std::string Upper(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : char(c); });
-    return out;
-}
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
-    return out;
-}
-
 } // namespace
 
 std::string AbbreviatedLanguageName(const std::string& posixLocale)
@@ -63,9 +48,9 @@ std::string AbbreviatedLanguageName(const std::string& posixLocale)
     if (name.empty() || name == "C" || name == "POSIX")
         return "ENU";
     const auto underscore = name.find('_');
-    const std::string language = Lower(name.substr(0, underscore));
+    const std::string language = AsciiLower(name.substr(0, underscore));
     const std::string territory =
-        underscore == std::string_view::npos ? std::string() : Upper(name.substr(underscore + 1));
+        underscore == std::string_view::npos ? std::string() : AsciiUpper(name.substr(underscore + 1));
 
     const LocaleName* languageDefault = nullptr;
     for (const LocaleName& n : kNames) {
@@ -81,7 +66,7 @@ std::string AbbreviatedLanguageName(const std::string& posixLocale)
     // Not in the table: the language's two letters and the territory's first.
     const std::string stem =
         languageDefault ? std::string(languageDefault->abbreviation.substr(0, 2))
-                        : Upper(language.substr(0, 2));
+                        : AsciiUpper(language.substr(0, 2));
     return stem + (territory.empty() ? std::string("A") : territory.substr(0, 1));
 }
 

@@ -1,8 +1,10 @@
 // Directory objects over LDAP, shaped like the Windows directory object layer.
 
 #include "platform/directory_objects.h"
+#include "platform/ascii_case.h"
 
 #include "ldap_session.h"
+#include "platform/ldap_filter.h"
 #include "text_codecs.h"
 
 #include <string.h>
@@ -25,13 +27,6 @@ namespace {
 
 constexpr ResultCode kConfidentialityRefused =
     HResultFromWin32(win32::kDsConfidentialityRequired);
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
-    return s;
-}
 
 // A secret's bytes, wiped when dropped.
 class SecretBytes {
@@ -84,7 +79,7 @@ void ReadEntry(LDAP* ld, LDAPMessage* entry, Properties& properties)
     BerElement* ber = nullptr;
     for (char* name = ldap_first_attribute(ld, entry, &ber); name;
          name = ldap_next_attribute(ld, entry, ber)) {
-        CachedProperty& property = properties[Lower(name)];
+        CachedProperty& property = properties[AsciiLower(name)];
         if (berval** values = ldap_get_values_len(ld, entry, name)) {
             for (berval** v = values; *v; ++v)
                 property.values.emplace_back((*v)->bv_val, (*v)->bv_len);
@@ -196,7 +191,7 @@ public:
         plan_ = Plan {};
         plan_.attributes = std::move(attributes);
         for (std::string& dn : dns) {
-            plan_.index.emplace(Lower(dn), plan_.dns.size());
+            plan_.index.emplace(AsciiLower(dn), plan_.dns.size());
             plan_.dns.push_back(std::move(dn));
         }
     }
@@ -209,7 +204,7 @@ public:
     bool TakeRead(const std::string& dn, Properties& properties, std::vector<std::string>& loaded,
                   ResultCode& hr)
     {
-        const auto at = plan_.index.find(Lower(dn));
+        const auto at = plan_.index.find(AsciiLower(dn));
         if (at == plan_.index.end() || !session_)
             return false;
         const std::size_t position = at->second;
@@ -275,9 +270,9 @@ private:
     static std::string CommonContainer(const std::vector<std::string>& dns, std::size_t from,
                                        std::size_t until)
     {
-        std::string suffix = Lower(dns[from]);
+        std::string suffix = AsciiLower(dns[from]);
         for (std::size_t i = from + 1; i < until && !suffix.empty(); ++i) {
-            const std::string other = Lower(dns[i]);
+            const std::string other = AsciiLower(dns[i]);
             std::size_t n = 0;
             while (n < suffix.size() && n < other.size()
                    && suffix[suffix.size() - 1 - n] == other[other.size() - 1 - n])
@@ -309,7 +304,7 @@ private:
             return ldap::kSuccess;
         std::string filter = "(|";
         for (std::size_t i = position; i < until; ++i)
-            filter += "(distinguishedName=" + ldapcore::EscapeFilterValue(plan_.dns[i]) + ")";
+            filter += "(distinguishedName=" + platform::EscapeFilterValue(plan_.dns[i]) + ")";
         filter += ")";
         LDAPMessage* answer = nullptr;
         const ResultCode rc = ldapcore::Search(session_, base, kLdapScopeSubtree, filter,
@@ -320,7 +315,7 @@ private:
         for (LDAPMessage* entry = ldap_first_entry(session_->ld, answer); entry;
              entry = ldap_next_entry(session_->ld, entry)) {
             char* dn = ldap_get_dn(session_->ld, entry);
-            const auto at = plan_.index.find(Lower(dn ? dn : ""));
+            const auto at = plan_.index.find(AsciiLower(dn ? dn : ""));
             ldap_memfree(dn);
             if (at == plan_.index.end() || at->second < position || at->second >= until)
                 continue;
@@ -344,7 +339,7 @@ std::shared_ptr<ServerConnection> ConnectionFor(const std::string& host, std::ui
 {
     static std::mutex mutex;
     static std::map<std::string, std::weak_ptr<ServerConnection>> connections;
-    const std::string key = Lower(host) + ":" + std::to_string(port) + "/"
+    const std::string key = AsciiLower(host) + ":" + std::to_string(port) + "/"
                             + std::to_string(static_cast<int>(security));
     std::lock_guard lock(mutex);
     if (auto existing = connections[key].lock())
@@ -387,7 +382,7 @@ bool ParsePath(const std::u16string& path, ParsedPath& out)
 {
     std::string text = codecs::Utf16ToUtf8(path);
     static const std::string scheme = "ldap://";
-    if (Lower(text.substr(0, scheme.size())) != scheme)
+    if (AsciiLower(text.substr(0, scheme.size())) != scheme)
         return false;
     text.erase(0, scheme.size());
     if (text.empty())
@@ -465,7 +460,7 @@ public:
             return true;
         complete_ = false;
         for (const std::string& name : loaded)
-            loaded_.push_back(Lower(name));
+            loaded_.push_back(AsciiLower(name));
         return true;
     }
 
@@ -474,7 +469,7 @@ public:
         value = Variant {};
         if (!name)
             return hresult::kPointer;
-        const std::string key = Lower(codecs::Utf16ToUtf8(name));
+        const std::string key = AsciiLower(codecs::Utf16ToUtf8(name));
         // A cache filled for some names only reads the whole object for others.
         if (!complete_ && std::find(loaded_.begin(), loaded_.end(), key) == loaded_.end())
             if (const ResultCode hr = GetInfo(); hr != hresult::kOk)
@@ -517,7 +512,7 @@ public:
         case Variant::Type::Empty: return hresult::kAdsBadParameter;
         }
         const std::string attribute = codecs::Utf16ToUtf8(name);
-        auto same = [&](const auto& p) { return Lower(p.first) == Lower(attribute); };
+        auto same = [&](const auto& p) { return AsciiLower(p.first) == AsciiLower(attribute); };
         pending_.erase(std::remove_if(pending_.begin(), pending_.end(), same), pending_.end());
         pending_.emplace_back(attribute, std::move(values));
         return hresult::kOk;
@@ -605,7 +600,7 @@ private:
         if (rc != ldap::kSuccess)
             return connection_->Failure(rc);
         for (auto& [attribute, values] : pending_)
-            cache_[Lower(attribute)].values = values;
+            cache_[AsciiLower(attribute)].values = values;
         return hresult::kOk;
     }
 

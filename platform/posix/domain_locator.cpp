@@ -1,6 +1,7 @@
 // Finding the primary domain controller: the domain's name, then its SRV record.
 
 #include "ldap_session.h"
+#include "platform/ascii_case.h"
 #include "kerberos_identity.h"
 
 #include <arpa/nameser.h>
@@ -14,13 +15,6 @@
 
 namespace platform {
 namespace {
-
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
-    return s;
-}
 
 std::string ResolverSearchDomain(res_state state)
 {
@@ -84,7 +78,7 @@ ResultCode LocatePrimaryDc(const std::string& domainUtf8, std::string& hostUtf8)
         return win32::kNoSuchDomain;
     std::string domain = domainUtf8;
     if (domain.empty())
-        domain = Lower(kerberos::DefaultRealm());
+        domain = AsciiLower(kerberos::DefaultRealm());
     if (domain.empty())
         domain = ResolverSearchDomain(&state);
     if (domain.empty())

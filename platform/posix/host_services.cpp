@@ -1,4 +1,5 @@
 #include "platform/host_services.h"
+#include "platform/ascii_case.h"
 
 #include "kerberos_identity.h"
 #include "known_domains.h"
@@ -17,13 +18,6 @@ namespace platform {
 namespace {
 
 thread_local ResultCode lastError = 0;
-
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : char(c); });
-    return s;
-}
 
 // Copies text into a caller's buffer the Windows way: size in characters in,
 // characters copied (no terminator) out; too small: size needed and overflow.
@@ -53,7 +47,7 @@ std::string ComputerNameUtf8()
 {
     std::string host = HostName();
     host = host.substr(0, host.find('.'));
-    return Upper(host.substr(0, kMaxComputerNameLength));
+    return AsciiUpper(host.substr(0, kMaxComputerNameLength));
 }
 
 std::string LoginName()
@@ -128,7 +122,7 @@ bool GetUserNameEx(int nameFormat, char16_t* buffer, std::uint32_t& size)
         if (domainUser) {
             std::string domain = known_domains::NetbiosNameOf(realm);
             if (domain.empty())
-                domain = Upper(realm.substr(0, realm.find('.')));
+                domain = AsciiUpper(realm.substr(0, realm.find('.')));
             text = domain + "\\" + name;
         } else {
             // No domain credentials: a local account of this computer.
@@ -173,7 +167,7 @@ int GetLocaleInfo(std::uint32_t /*locale*/, std::uint32_t type, char16_t* data, 
         const auto underscore = posix.find('_');
         value = underscore == std::string::npos
                     ? (posix == "C" || posix == "POSIX" ? "US" : "")
-                    : Upper(posix.substr(underscore + 1, posix.find_first_of(".@", underscore)
+                    : AsciiUpper(posix.substr(underscore + 1, posix.find_first_of(".@", underscore)
                                                              - underscore - 1));
         break;
     }

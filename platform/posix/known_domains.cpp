@@ -1,4 +1,5 @@
 #include "known_domains.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <map>
@@ -14,13 +15,6 @@ std::map<std::string, std::string>& Table()
     return table;
 }
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
-    return s;
-}
-
 } // namespace
 
 void Remember(const std::string& dnsName, const std::string& netbiosName)
@@ -28,13 +22,13 @@ void Remember(const std::string& dnsName, const std::string& netbiosName)
     if (dnsName.empty() || netbiosName.empty())
         return;
     std::lock_guard lock(mutex);
-    Table()[Lower(dnsName)] = netbiosName;
+    Table()[AsciiLower(dnsName)] = netbiosName;
 }
 
 std::string NetbiosNameOf(const std::string& dnsName)
 {
     std::lock_guard lock(mutex);
-    auto it = Table().find(Lower(dnsName));
+    auto it = Table().find(AsciiLower(dnsName));
     return it == Table().end() ? std::string() : it->second;
 }
 

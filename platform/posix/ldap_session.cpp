@@ -244,20 +244,4 @@ std::string DiagnosticMessage(LdapSession* session)
     return text;
 }
 
-std::string EscapeFilterValue(const std::string& value)
-{
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : value) {
-        if (c == '*' || c == '(' || c == ')' || c == '\\' || c == 0) {
-            out += '\\';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 } // namespace platform::ldapcore

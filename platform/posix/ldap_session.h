@@ -60,8 +60,6 @@ ResultCode Modify(LdapSession* session, const std::string& dn, LDAPMod** mods);
 // The server's diagnostic message of the last operation.
 std::string DiagnosticMessage(LdapSession* session);
 
-// RFC 4515 escaping of an assertion value.
-std::string EscapeFilterValue(const std::string& value);
 
 } // namespace ldapcore
 

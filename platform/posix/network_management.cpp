@@ -2,6 +2,8 @@
 
 #include "known_domains.h"
 #include "ldap_session.h"
+#include "platform/distinguished_names.h"
+#include "platform/ldap_filter.h"
 #include "text_codecs.h"
 
 #include <cstdlib>
@@ -44,27 +46,6 @@ std::string FirstValue(LDAP* ld, LDAPMessage* entry, const char* attribute)
         value.assign(values[0]->bv_val, values[0]->bv_len);
     ldap_value_free_len(values);
     return value;
-}
-
-// DC=corp,DC=example,DC=test -> corp.example.test
-std::string DnsNameOfNamingContext(const std::string& nc)
-{
-    std::string dns;
-    std::size_t pos = 0;
-    while (pos < nc.size()) {
-        std::size_t end = nc.find(',', pos);
-        if (end == std::string::npos)
-            end = nc.size();
-        std::string component = nc.substr(pos, end - pos);
-        if (component.size() > 3 && (component[0] == 'D' || component[0] == 'd')
-            && (component[1] == 'C' || component[1] == 'c') && component[2] == '=') {
-            if (!dns.empty())
-                dns += '.';
-            dns += component.substr(3);
-        }
-        pos = end + 1;
-    }
-    return dns;
 }
 
 ResultCode BindFailure(const LdapSession& session, ResultCode ldapCode)
@@ -155,7 +136,7 @@ ResultCode DsEnumerateDomainTrusts(const char16_t* serverName, std::uint32_t fla
         configuration = "CN=Configuration," + nc;
 
     rc = ldapcore::Search(session.get(), "CN=Partitions," + configuration, kLdapScopeOneLevel,
-                          "(&(objectClass=crossRef)(nCName=" + ldapcore::EscapeFilterValue(nc)
+                          "(&(objectClass=crossRef)(nCName=" + platform::EscapeFilterValue(nc)
                               + "))",
                           {"nETBIOSName"}, false, &raw);
     Answer partitions(raw);
@@ -166,7 +147,7 @@ ResultCode DsEnumerateDomainTrusts(const char16_t* serverName, std::uint32_t fla
     if (rc != ldap::kSuccess || netbios.empty())
         return win32::kNoSuchDomain;
 
-    const std::string dns = DnsNameOfNamingContext(nc);
+    const std::string dns = dn::DnsName(nc);
     known_domains::Remember(dns, netbios);
     DsDomainTrusts* record = NewPrimaryRecord(codecs::Utf8ToUtf16(netbios), codecs::Utf8ToUtf16(dns));
     if (!record)

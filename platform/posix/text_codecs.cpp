@@ -1,6 +1,6 @@
 #include "text_codecs.h"
 
-#include <iconv.h>
+#include "platform/windows_1252.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -36,59 +36,6 @@ std::size_t Utf8SequenceLength(unsigned char lead)
     if ((lead & 0xF0) == 0xE0) return 3;
     if ((lead & 0xF8) == 0xF0) return 4;
     return 1;
-}
-
-// One descriptor per direction and thread, opened once: names are converted
-// one by one, thousands at a time.
-iconv_t Converter(const char* to, const char* from)
-{
-    struct Descriptors {
-        std::map<std::pair<std::string, std::string>, iconv_t> open;
-        ~Descriptors()
-        {
-            for (auto& [names, cd] : open)
-                if (cd != reinterpret_cast<iconv_t>(-1))
-                    iconv_close(cd);
-        }
-    };
-    thread_local Descriptors descriptors;
-    const auto key = std::make_pair(std::string(to), std::string(from));
-    auto it = descriptors.open.find(key);
-    if (it == descriptors.open.end())
-        it = descriptors.open.emplace(key, iconv_open(to, from)).first;
-    return it->second;
-}
-
-// iconv from one encoding to another; an input character the target lacks
-// (or an invalid one) becomes '?'.
-std::string Convert(const char* to, const char* from, std::string_view in, bool inputIsUtf8)
-{
-    iconv_t cd = Converter(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string(in);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
-    std::string out;
-    std::vector<char> buffer(in.size() * 4 + 16);
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-        char* dst = buffer.data();
-        std::size_t dstLeft = buffer.size();
-        const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer.data(), buffer.size() - dstLeft);
-        if (rc != static_cast<std::size_t>(-1))
-            break;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL: replace one input character.
-        std::size_t skip = inputIsUtf8 ? Utf8SequenceLength(static_cast<unsigned char>(*src)) : 1;
-        if (skip > srcLeft)
-            skip = srcLeft;
-        src += skip;
-        srcLeft -= skip;
-        out += '?';
-    }
-    return out;
 }
 
 } // namespace
@@ -157,12 +104,26 @@ std::u16string Utf8ToUtf16(std::string_view text, bool* valid)
 
 std::string AnsiToUtf8(std::string_view text)
 {
-    return Convert("UTF-8", "WINDOWS-1252", text, false);
+    std::string out;
+    out.reserve(text.size());
+    for (const char byte : text)
+        Append8(out, cp1252::ToUnicode(static_cast<unsigned char>(byte)));
+    return out;
 }
 
 std::string Utf8ToAnsi(std::string_view text)
 {
-    return Convert("WINDOWS-1252", "UTF-8", text, true);
+    const std::u16string units = Utf8ToUtf16(text);
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const int byte = cp1252::FromUnicode(units[i]);
+        out += byte < 0 ? '?' : static_cast<char>(byte);
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00
+            && units[i + 1] <= 0xDFFF)
+            ++i; // one character, one '?'
+    }
+    return out;
 }
 
 std::u16string Copy16(const char16_t* text)

@@ -1,5 +1,7 @@
 #include "shared/Utils.h"
 
+#include "platform/distinguished_names.h"
+
 #include "bound_entry_points.h"
 #include "platform/directory_objects.h"
 #include "platform/ldap_client.h"
@@ -221,16 +223,24 @@ QString LdapPathToDn(const QString& path)
 
 QString SkipDnComponents(const QString& dn, int n)
 {
-    QString result = dn;
     if (n <= 0 || dn.isEmpty())
-        return result;
-    int commas = 0;
-    for (qsizetype i = 0; i < dn.size(); ++i) {
-        result = dn.mid(i + 1);
-        if (dn[i] == QLatin1Char(',') && ++commas == n)
-            break;
-    }
-    return result;
+        return dn;
+    // The library knows the escapes: the comma of "CN=Martin\\, Anne" separates nothing.
+    std::vector<platform::dn::Rdn> rdns;
+    if (!platform::dn::Split(dn.toStdString(), rdns))
+        return {};
+    if (static_cast<std::size_t>(n) >= rdns.size())
+        return {};
+    rdns.erase(rdns.begin(), rdns.begin() + n);
+    return QString::fromStdString(platform::dn::Join(rdns));
+}
+
+QString RdnValue(const QString& dn, int n)
+{
+    std::vector<platform::dn::Rdn> rdns;
+    if (n <= 0 || !platform::dn::Split(dn.toStdString(), rdns) || static_cast<std::size_t>(n) > rdns.size())
+        return {};
+    return QString::fromStdString(rdns[static_cast<std::size_t>(n - 1)].front().value);
 }
 
 DirectoryConnectionHold::DirectoryConnectionHold(const QString& server)

@@ -10,14 +10,6 @@ const char16_t* Utf16(const QString& text)
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-QString LowerAscii(QString text)
-{
-    for (QChar& c : text)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return text;
-}
-
 } // namespace
 
 ResultCode LookUpPrimaryDomainController(QString& name)
@@ -82,7 +74,7 @@ ResultCode DomainNames(const QString& serverName, QString& netbiosName, QString&
     }
     netbiosName = domains[0].netbiosDomainName ? QString::fromUtf16(domains[0].netbiosDomainName)
                                                : QString();
-    dnsName = domains[0].dnsDomainName ? LowerAscii(QString::fromUtf16(domains[0].dnsDomainName))
+    dnsName = domains[0].dnsDomainName ? AsciiLower(QString::fromUtf16(domains[0].dnsDomainName))
                                        : QString();
     platform::NetApiBufferFree(domains);
     domainDn = DomainDnFromDnsName(dnsName);

@@ -1,5 +1,6 @@
 #include "shared/Utils.h"
 
+#include "platform/ascii_case.h"
 #include "platform/message_table.h"
 
 #include <array>
@@ -92,6 +93,32 @@ QString RemoveExtension(const QString& fileName)
         return QString();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : fileName.left(dot);
+}
+
+char16_t AsciiUpper(char16_t unit) { return platform::AsciiUpper(unit); }
+
+char16_t AsciiLower(char16_t unit) { return platform::AsciiLower(unit); }
+
+QString AsciiUpper(QString text)
+{
+    for (QChar& c : text)
+        c = QChar(platform::AsciiUpper(c.unicode()));
+    return text;
+}
+
+QString AsciiLower(QString text)
+{
+    for (QChar& c : text)
+        c = QChar(platform::AsciiLower(c.unicode()));
+    return text;
+}
+
+QString FillFirst(QString pattern, const QString& value)
+{
+    const qsizetype at = pattern.indexOf(QLatin1String("%1"));
+    if (at >= 0)
+        pattern.replace(at, 2, value);
+    return pattern;
 }
 
 } // namespace Utils

@@ -1,5 +1,7 @@
 #include "DirectoryFacts.h"
 
+#include "shared/Utils.h"
+
 #include <array>
 
 namespace DirectoryFacts {
@@ -41,16 +43,6 @@ QString Pick(const LinePair& pair, bool french)
     return QString::fromUtf8(french ? pair.french : pair.english);
 }
 
-// Fills %1 by plain replacement: a value holding "%2" or the like stays as it is.
-QString Fill(const QString& pattern, const QString& value)
-{
-    QString line = pattern;
-    const qsizetype at = line.indexOf(QLatin1String("%1"));
-    if (at >= 0)
-        line.replace(at, 2, value);
-    return line;
-}
-
 } // namespace
 
 QString SearchFilter(EntryKind kind, const QString& entryName)
@@ -75,8 +67,8 @@ QString InformationText(EntryKind kind, bool french, const QStringList& values, 
     QStringList text;
     text.append(Pick(lines[0], french));
     for (int i = 1; i <= 7; ++i)
-        text.append(Fill(Pick(lines[std::size_t(i)], french), values.value(i - 1)));
-    text.append(Fill(Pick(lines[8], french), fqdn));
+        text.append(Utils::FillFirst(Pick(lines[std::size_t(i)], french), values.value(i - 1)));
+    text.append(Utils::FillFirst(Pick(lines[8], french), fqdn));
     return text.join(QLatin1Char('\n'));
 }
 

@@ -1,21 +1,14 @@
 #include "passwordtool/RowOrder.h"
 
+#include "shared/Utils.h"
+
 namespace PasswordTool {
-
-namespace {
-
-int FoldAscii(char16_t unit)
-{
-    return unit >= u'a' && unit <= u'z' ? unit - (u'a' - u'A') : unit;
-}
-
-} // namespace
 
 int CompareFoldedAscii(const QString& first, const QString& second)
 {
     const qsizetype common = std::min(first.size(), second.size());
     for (qsizetype i = 0; i < common; ++i) {
-        const int difference = FoldAscii(first.at(i).unicode()) - FoldAscii(second.at(i).unicode());
+        const int difference = int(Utils::AsciiUpper(first.at(i).unicode())) - int(Utils::AsciiUpper(second.at(i).unicode()));
         if (difference != 0)
             return difference;
     }

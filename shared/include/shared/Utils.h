@@ -40,6 +40,17 @@ QString ExtractField(const QString& text, QChar sep, int n);
 QString FieldAt(const QString& text, int n);
 QString RemoveExtension(const QString& fileName);
 
+// Letter case of the ASCII letters only, whatever the locale says of other letters.
+char16_t AsciiUpper(char16_t unit);
+char16_t AsciiLower(char16_t unit);
+QString AsciiUpper(QString text);
+QString AsciiLower(QString text);
+
+// The first "%1" of pattern replaced by value. Plain replacement: a value that holds
+// "%1" or "%2" itself (a path, a name) stays as it is, unlike QString::arg on a
+// pattern filled twice.
+QString FillFirst(QString pattern, const QString& value);
+
 // Direct children of a tree node (grandchildren are not counted). Works for any
 // node type with childCount(), such as QTreeWidgetItem.
 template <class TreeNode>
@@ -150,7 +161,13 @@ ResultCode SetUserPassword(const QString& path, const QString& password, const P
 // "LDAP://server/dn": the address of one directory object.
 QString DirectoryPath(const QString& server, const QString& dn);
 QString LdapPathToDn(const QString& path);
+// The DN of the n-th container above dn's entry (n = 1: its parent), taken apart by the
+// directory library so that escaped commas separate nothing; empty when dn has no such
+// container or is not a distinguished name.
 QString SkipDnComponents(const QString& dn, int n);
+// The value of dn's n-th relative name, the entry's own first (n = 1), its escapes undone
+// ("Martin, Anne" for CN=Martin\, Anne); empty when there is none.
+QString RdnValue(const QString& dn, int n);
 
 // Keeps the directory-object layer's connection to a server open for as long
 // as it lives, so that a walk over many entries binds once.

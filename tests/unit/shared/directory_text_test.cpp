@@ -31,9 +31,27 @@ TEST(DirectoryPaths, SkipDnComponentsTable)
     EXPECT_EQ(SkipDnComponents(dn, 0), dn);
     EXPECT_EQ(SkipDnComponents(dn, -2), dn);
     EXPECT_EQ(SkipDnComponents("", 1), "");
-    // Every comma counts, an escaped one too.
-    EXPECT_EQ(SkipDnComponents("CN=Doe\\, John,OU=Sales,DC=corp", 1), " John,OU=Sales,DC=corp");
-    EXPECT_EQ(SkipDnComponents("a,", 1), "");
+    // An escaped comma separates nothing: the parent of Martin, Anne is OU=Staff.
+    EXPECT_EQ(SkipDnComponents("CN=Martin\\, Anne,OU=Staff,DC=corp", 1), "OU=Staff,DC=corp");
+    EXPECT_EQ(SkipDnComponents(QString::fromUtf8("CN=x,OU=\u00c9quipe (Paris),DC=corp"), 1),
+              QString::fromUtf8("OU=\u00c9quipe (Paris),DC=corp"));
+    EXPECT_EQ(SkipDnComponents("a,", 1), ""); // not a distinguished name
+}
+
+TEST(DirectoryPaths, RdnValueUndoesTheEscapes)
+{
+    const std::tuple<QString, int, QString> cases[] = {
+        {"CN=Martin\\, Anne,OU=Sales\\, East,DC=corp", 1, "Martin, Anne"},
+        {"CN=Martin\\, Anne,OU=Sales\\, East,DC=corp", 2, "Sales, East"},
+        {"CN=Jos\\C3\\A9,OU=Staff,DC=corp", 1, QString::fromUtf8("Jos\u00e9")},
+        {"CN=a\\+b\\<c\\>,OU=x+L=Paris,DC=corp", 1, "a+b<c>"},
+        {"CN=a,OU=x+L=Paris,DC=corp", 2, "x"},
+        {"CN=a,DC=corp", 3, ""},
+        {"CN=a,DC=corp", 0, ""},
+        {"not a dn", 1, ""},
+    };
+    for (const auto& [dn, n, value] : cases)
+        EXPECT_EQ(RdnValue(dn, n), value) << dn.toStdString() << " " << n;
 }
 
 TEST(DirectoryObjects, MalformedPathFailsBeforeAnyConnection)

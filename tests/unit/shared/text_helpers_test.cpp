@@ -2,6 +2,8 @@
 
 #include "platform/result_codes.h"
 
+#include "text_codecs.h"
+
 #include <gtest/gtest.h>
 
 using namespace Utils;
@@ -100,6 +102,7 @@ TEST(LdapFilter, EscapesWhatWouldChangeTheFilter)
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(LdapFilterEscape(value), expected) << value.toStdString();
     EXPECT_EQ(LdapFilterEscapeKeepWildcard("dup*(n)\\"), "dup*\\28n\\29\\5c");
+    EXPECT_EQ(LdapFilterEscapeKeepWildcard("*a**b*"), "*a**b*");
 }
 
 TEST(AnsiCodePage, Windows1252BothWays)
@@ -124,4 +127,43 @@ TEST(AnsiCodePage, Windows1252BothWays)
     EXPECT_TRUE(exact);
     ToOem(QString::fromUtf8("€"), &exact);
     EXPECT_FALSE(exact);
+}
+
+// One code page for the whole program: what the directory layer sends and what the
+// windows, the archive comment and the RTF export write agree on every byte, the five
+// bytes windows-1252 leaves unused included (they stand for themselves both ways).
+TEST(AnsiCodePage, OneConversionForEveryByte)
+{
+    for (int b = 1; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        const QString text = FromAnsi(byte);
+        ASSERT_EQ(text.size(), 1) << b;
+        EXPECT_EQ(platform::codecs::AnsiToUtf8(byte.toStdString()), text.toStdString()) << b;
+        EXPECT_EQ(platform::codecs::Utf8ToAnsi(text.toStdString()), byte.toStdString()) << b;
+        bool exact = false;
+        EXPECT_EQ(ToAnsi(text, &exact), byte) << b;
+        EXPECT_TRUE(exact) << b;
+    }
+    EXPECT_EQ(platform::codecs::Utf8ToAnsi("\xC5\x81\xF0\x9F\x98\x80x"), "??x");
+}
+
+TEST(TextHelpers, AsciiCaseLeavesOtherLettersAlone)
+{
+    EXPECT_EQ(AsciiUpper(QString::fromUtf8("corp.example-1 éà ß")), QString::fromUtf8("CORP.EXAMPLE-1 éà ß"));
+    EXPECT_EQ(AsciiLower(QString::fromUtf8("CORP.Example ÉÀ İ")), QString::fromUtf8("corp.example ÉÀ İ"));
+    EXPECT_EQ(AsciiUpper(u'z'), u'Z');
+    EXPECT_EQ(AsciiUpper(u'\u00e9'), u'\u00e9');
+    EXPECT_EQ(AsciiLower(u'@'), u'@');
+}
+
+TEST(TextHelpers, FillFirstIsAPlainReplacement)
+{
+    const std::tuple<QString, QString, QString> cases[] = {
+        {"Impossible : %1", "/srv/logs/%2/x", "Impossible : /srv/logs/%2/x"},
+        {"%1 et %1", "a%1", "a%1 et %1"},
+        {"sans marque", "x", "sans marque"},
+        {"%1", "", ""},
+    };
+    for (const auto& [pattern, value, expected] : cases)
+        EXPECT_EQ(FillFirst(pattern, value), expected) << pattern.toStdString();
 }

@@ -1,5 +1,7 @@
 #include "UnitFicheAPropos.h"
 
+#include "VeskVersion.h"
+
 #include "ConsoleArt.h"
 #include "Variables.h"
 
@@ -10,7 +12,7 @@
 
 namespace {
 
-const char kVersion[] = "1.5.0.0";
+const char kVersion[] = VESK_VERSION_FOUR_PARTS;
 const char kDistributionAddress[] = "https://vesk.example.org/logsessions/";
 const char kCompanyName[] = "Vesk Developpement";
 const char kSupportAddress[] = "support@vesk.example.org";

@@ -9,6 +9,7 @@
 #include "SummaryPanel.h"
 #include "UnitFicheAPropos.h"
 #include "Variables.h"
+#include "VeskVersion.h"
 #include "shared/LibPDC.h"
 #include "shared/Utils.h"
 #include "viewer/LogViewer.h"
@@ -287,7 +288,7 @@ void TFichePrincipale::FormCreate()
     if (!FrenchMode)
         English();
     setWindowTitle(QStringLiteral(":: Vesk Log Sessions :: V%1 :: (%2)")
-                       .arg(QStringLiteral("1.5"), Utils::WindowsVersionName(Utils::VersionNameFormat::Console)));
+                       .arg(QStringLiteral(VESK_VERSION), Utils::WindowsVersionName(Utils::VersionNameFormat::Console)));
 
     QPalette treeColours = Arbre->palette();
     treeColours.setColor(QPalette::Base, QColor(151, 192, 234));

@@ -153,6 +153,17 @@ void TFichePrincipale::Archiverlesjournaux1Click()
             this, french ? QStringLiteral("Le fichier \"") + result.archivePath + QStringLiteral("\" a été créé !")
                          : QStringLiteral("File \"") + result.archivePath + QStringLiteral("\" created !"));
         break;
+    case Outcome::NothingToArchive: {
+        panel->setImage(-1);
+        panel->setText(QString());
+        QString text = french ? QStringLiteral("Aucun journal à archiver dans \"%1\" et \"%2\" : aucune archive n'a été écrite.")
+                              : QStringLiteral("No log to back up in \"%1\" and \"%2\" : no archive was written.");
+        text = text.arg(Variables::LogRoot + QStringLiteral("USERS"), Variables::LogRoot + QStringLiteral("COMPUTERS"));
+        for (const LogArchive::LeftOut& item : result.leftOut)
+            text += u'\n' + item.path + QStringLiteral(" : ") + item.reason;
+        ConsoleDialogs::ShowError(this, text);
+        break;
+    }
     case Outcome::FolderNotCreated:
         // The status panel keeps its text and picture.
         ConsoleDialogs::ShowError(this, Utils::FillFirst(folderFailure, result.folder));
@@ -248,10 +259,16 @@ void TFichePrincipale::Placerunraccourcisurlebureau1Click()
         const QString link = desktop + QStringLiteral("Vesk Log Sessions.desktop");
         constexpr std::uint16_t kShowMinimized = 2;
         constexpr std::uint16_t kArchiveAttribute = 32;
+        // The launcher starts the program as it was started here (an installed one from
+        // bin/), and finds the store again: beside the program, or named with --store.
+        const QString program =
+            Variables::ProgramFile.isEmpty() ? QCoreApplication::applicationFilePath() : Variables::ProgramFile;
+        QStringList arguments;
+        if (!Variables::LogRootBesideProgram)
+            arguments << QStringLiteral("--store") << Variables::LogRoot;
         const Utils::ResultCode code =
-            Utils::CreateShortcut(link, QCoreApplication::applicationFilePath(), Variables::LogRoot,
-                                  QStringLiteral("Vesk Log Sessions"), QString(), 0, kShowMinimized,
-                                  kArchiveAttribute);
+            Utils::CreateShortcut(link, program, Variables::LogRoot, QStringLiteral("Vesk Log Sessions"), QString(), 0,
+                                  kShowMinimized, kArchiveAttribute, arguments);
         if (code != 0) {
             // Reported: the user would otherwise look for a shortcut that is not there.
             const bool french = Variables::FrenchMode;

@@ -8,8 +8,14 @@ namespace Variables {
 
 // True when the user's abbreviated language name begins with "FR".
 inline bool FrenchMode = false;
-// The program's folder (or the folder the window was given), ending with "/".
+// The log store's folder, ending with "/": the program's folder when the store is beside
+// it, else where the command line, the environment or the configuration named it.
 inline QString LogRoot;
+// The program as invoked (a link is not followed); empty: the running executable.
+inline QString ProgramFile;
+// False when the store was found elsewhere than beside the program: a launcher then
+// names it with --store.
+inline bool LogRootBesideProgram = true;
 // The primary domain controller without leading backslashes; empty when none was found.
 inline QString PdcName;
 inline QString NetbiosDomainName;

@@ -97,7 +97,7 @@ QString ExecValue(const QString& program)
     return EscapeValue(argument);
 }
 
-QByteArray DesktopEntry(const QString& target, const QString& workingFolder,
+QByteArray DesktopEntry(const QString& target, const QStringList& arguments, const QString& workingFolder,
                         const QString& description, const QString& iconFile, int iconIndex,
                         std::uint16_t showCommand)
 {
@@ -106,7 +106,10 @@ QByteArray DesktopEntry(const QString& target, const QString& workingFolder,
     text += QStringLiteral("Name=") + EscapeValue(name) + u'\n';
     if (!description.isEmpty())
         text += QStringLiteral("Comment=") + EscapeValue(description) + u'\n';
-    text += QStringLiteral("Exec=") + ExecValue(target) + u'\n';
+    text += QStringLiteral("Exec=") + ExecValue(target);
+    for (const QString& argument : arguments)
+        text += u' ' + ExecValue(argument);
+    text += u'\n';
     if (!workingFolder.isEmpty())
         text += QStringLiteral("Path=") + EscapeValue(workingFolder) + u'\n';
     if (!iconFile.isEmpty()) {
@@ -167,7 +170,7 @@ QString DesktopFolder()
 ResultCode CreateShortcut(const QString& linkFile, const QString& target,
                           const QString& workingFolder, const QString& description,
                           const QString& iconFile, int iconIndex, std::uint16_t showCommand,
-                          std::uint16_t attributes)
+                          std::uint16_t attributes, const QStringList& arguments)
 {
     const QByteArray path = QFile::encodeName(linkFile);
     struct stat st {};
@@ -175,7 +178,7 @@ ResultCode CreateShortcut(const QString& linkFile, const QString& target,
     if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))
         ::chmod(path.constData(), kWritableFile);
 
-    const int err = SaveReplacing(path, DesktopEntry(target, workingFolder, description, iconFile,
+    const int err = SaveReplacing(path, DesktopEntry(target, arguments, workingFolder, description, iconFile,
                                                      iconIndex, showCommand));
 
     // The attributes are applied whatever the save gave, as the shell does.

@@ -125,6 +125,15 @@ ArchiveResult LogArchiver::run(const QDateTime& when)
     result.folder = BackupFolder(logRoot_);
     const QString baseName = BaseName(when);
 
+    CollectedLogs collected = CollectLogs(logRoot_, kArchivedFolders);
+    result.filesFound = int(collected.logs.size());
+    result.leftOut = collected.leftOut;
+    // An empty archive would pass for a backup of logs that were never found.
+    if (collected.logs.empty()) {
+        result.outcome = Outcome::NothingToArchive;
+        return result;
+    }
+
     std::error_code ec;
     const std::filesystem::path folderPath(QFile::encodeName(result.folder).toStdString());
     std::filesystem::create_directories(folderPath, ec);
@@ -134,10 +143,6 @@ ArchiveResult LogArchiver::run(const QDateTime& when)
                                                    : ErrnoText(ENOTDIR));
         return result;
     }
-
-    CollectedLogs collected = CollectLogs(logRoot_, kArchivedFolders);
-    result.filesFound = int(collected.logs.size());
-    result.leftOut = collected.leftOut;
 
     QElapsedTimer sinceProgress;
     sinceProgress.start();

@@ -204,9 +204,10 @@ QString LdapFilterEscapeKeepWildcard(const QString& value);
 
 // The user's desktop folder without a trailing separator; raises Vesk::Error.
 QString DesktopFolder();
+// arguments: what the launcher passes to target (a shell link's arguments); none by default.
 ResultCode CreateShortcut(const QString& linkFile, const QString& target,
                           const QString& workingFolder, const QString& description,
                           const QString& iconFile, int iconIndex, std::uint16_t showCommand,
-                          std::uint16_t attributes);
+                          std::uint16_t attributes, const QStringList& arguments = {});
 
 } // namespace Utils

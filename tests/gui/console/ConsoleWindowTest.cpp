@@ -638,6 +638,24 @@ private slots:
         QVERIFY(presenter.messages.constFirst().text != done.text);
     }
 
+    void archiveOfAStoreWithoutLogs()
+    {
+        TestStore store;
+        store.folder(QStringLiteral("USERS"));
+        store.file(QStringLiteral("THIN-CLIENTS/tc1.LOG"));
+        auto w = open(store, false);
+        presenter.clear();
+        w->Archiverlesjournaux1Click();
+        // Not reported as written, and no empty archive left behind.
+        QCOMPARE(presenter.messages.size(), 1);
+        QCOMPARE(presenter.messages.constFirst().kind, ConsoleDialogs::MessageKind::Error);
+        QCOMPARE(presenter.messages.constFirst().text,
+                 QStringLiteral("No log to back up in \"%1USERS\" and \"%1COMPUTERS\" : no archive was written.")
+                     .arg(store.root()));
+        QVERIFY(!QFileInfo::exists(store.root() + "BACKUP"));
+        QCOMPARE(w->StatusPanels[3]->text(), QString());
+    }
+
     void archiveWithLogLeftOut()
     {
         TestStore store;
@@ -701,6 +719,20 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Path=") + store.root()));
         QVERIFY(text.contains(QStringLiteral("X-Vesk-ShowCommand=2\n")));
         QVERIFY(text.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+        QVERIFY(!text.contains(QStringLiteral("--store")));
+
+        // A store found elsewhere than beside the program (an installed one): the launcher
+        // starts the program as invoked and names the store.
+        Variables::ProgramFile = QStringLiteral("/usr/bin/VeskJournal");
+        Variables::LogRootBesideProgram = false;
+        w->Placerunraccourcisurlebureau1Click();
+        Variables::ProgramFile.clear();
+        Variables::LogRootBesideProgram = true;
+        launcher.close(); // replaced, not rewritten in place
+        QVERIFY(launcher.open(QIODevice::ReadOnly));
+        const QString installed = QString::fromUtf8(launcher.readAll());
+        QVERIFY2(installed.contains(QStringLiteral("\nExec=/usr/bin/VeskJournal --store ") + store.root() + u'\n'),
+                 qPrintable(installed));
 
         qputenv("HOME", oldHome);
         qputenv("XDG_CONFIG_HOME", oldConfig);

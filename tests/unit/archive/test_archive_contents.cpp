@@ -243,15 +243,39 @@ TEST_F(ArchiveTest, LargeLogDeflatedInPiecesReadsBackWhole)
     EXPECT_TRUE(entry["local_extra"].toArray().isEmpty()); // no ZIP64 for a 9 MiB log
 }
 
-TEST_F(ArchiveTest, EmptyStoreGivesAnEmptyArchive)
+// A store without a log to archive gives no archive at all: an empty ZIP would pass for
+// a backup. Only USERS and COMPUTERS count; thin clients' logs are never archived.
+TEST_F(ArchiveTest, StoreWithoutLogsGivesNoArchive)
 {
-    const auto result = archive();
-    ASSERT_EQ(result.outcome, Outcome::Written);
-    EXPECT_EQ(result.entriesWritten, 0);
-    const QJsonObject zip = inspect(result.archivePath);
-    EXPECT_TRUE(zip["entries"].toArray().isEmpty());
-    EXPECT_TRUE(QByteArray::fromHex(zip["comment_hex"].toString().toLatin1())
-                    .startsWith("### Backup Vesk Log Session Console ###\nOriginal filename : 030215_0907.ZIP\n"));
+    const struct {
+        const char* store;
+        QStringList folders;
+        QStringList files;
+    } cases[] = {
+        {"nothing at all", {}, {}},
+        {"empty category folders", {QStringLiteral("USERS"), QStringLiteral("COMPUTERS")}, {}},
+        {"only thin clients' logs", {QStringLiteral("USERS")}, {QStringLiteral("THIN-CLIENTS/TC01.LOG")}},
+        {"files that are not logs", {}, {QStringLiteral("USERS/notes.txt"), QStringLiteral("COMPUTERS/PC01.OLD")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        QTemporaryDir store;
+        for (const QString& folder : c.folders)
+            ASSERT_TRUE(QDir(store.path()).mkpath(folder));
+        for (const QString& file : c.files) {
+            ASSERT_TRUE(QDir(store.path()).mkpath(QFileInfo(file).path()));
+            QFile out(store.filePath(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(logLines(100));
+        }
+        LogArchive::LogArchiver archiver(store.path(), QStringLiteral("CORP\\admin"));
+        const auto result = archiver.run(QDateTime(QDate(2015, 2, 3), QTime(9, 7)));
+        EXPECT_EQ(result.outcome, Outcome::NothingToArchive);
+        EXPECT_FALSE(result.complete());
+        EXPECT_EQ(result.filesFound, 0);
+        EXPECT_TRUE(result.archivePath.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(store.filePath(QStringLiteral("BACKUP"))));
+    }
 }
 
 TEST_F(ArchiveTest, StartRunsOnAWorkerAndReportsProgress)

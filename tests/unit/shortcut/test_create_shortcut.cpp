@@ -71,6 +71,21 @@ TEST(CreateShortcut, TheConsolesLauncher)
     ExpectValidDesktopEntry(link);
 }
 
+// An installed console whose store is not beside it: the launcher names the store, each
+// argument quoted on its own when it needs it.
+TEST(CreateShortcut, ArgumentsFollowTheProgram)
+{
+    QTemporaryDir dir;
+    const QString link = dir.path() + "/Vesk Log Sessions.desktop";
+    EXPECT_EQ(Utils::CreateShortcut(link, "/usr/bin/VeskJournal", "/srv/session logs/", "Vesk Log Sessions",
+                                    QString(), 0, 2, kArchive, {"--store", "/srv/session logs/"}),
+              0u);
+    const auto keys = Keys(link);
+    EXPECT_EQ(keys.value("Exec"), "/usr/bin/VeskJournal --store \"/srv/session logs/\"");
+    EXPECT_EQ(keys.value("Path"), "/srv/session logs/");
+    ExpectValidDesktopEntry(link);
+}
+
 TEST(CreateShortcut, CarriesEachSetting)
 {
     struct Case {

@@ -26,6 +26,7 @@ struct LeftOut {
 enum class Outcome {
     Written,           // every log found is in the archive
     WrittenIncomplete, // the archive exists, but leftOut names logs or folders missing from it
+    NothingToArchive,  // USERS and COMPUTERS hold no log: no archive, BACKUP left as it was
     FolderNotCreated,  // BACKUP neither exists nor could be created: no archive
     Failed,            // the archive could not be created, written or closed: no archive
     Cancelled,         // stopped by cancel() or by destroying the archiver: no archive

@@ -431,6 +431,11 @@ QPixmap SummaryPicture(Picture picture, int size)
     return {};
 }
 
+void PaintLogo(QPainter& painter)
+{
+    Logo(painter);
+}
+
 QPixmap AboutLogo()
 {
     QPixmap pixmap(220, 117);

@@ -5,6 +5,8 @@
 
 #include <QPixmap>
 
+class QPainter;
+
 namespace ConsoleArt {
 
 // ImagesArbre: 0 domain (server rack), 1 computers, 2 users, 3 computer,
@@ -27,5 +29,9 @@ QPixmap SummaryPicture(Picture picture, int size = 256);
 
 // The about box's logo, 220 × 117.
 QPixmap AboutLogo();
+
+// The product logo drawn on the 16 × 16 grid of the painter: the program's icon in the
+// desktop menus is painted from it, as a picture and as SVG.
+void PaintLogo(QPainter& painter);
 
 } // namespace ConsoleArt

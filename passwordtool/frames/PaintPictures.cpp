@@ -2,9 +2,12 @@
 //   SABLIER1.png .. SABLIER8.png  an hourglass turning over, 22.5 degrees a step
 //   user, localuser, computer, server, search, ok, cancel .png  16 x 16 icons
 // Everything is drawn here from shapes; the build embeds the results.
+// With --program-icon, it paints the program's icon for the desktop menus instead:
+// vesk-password-SIZE.png for each size given after the folder, and vesk-password.svg.
 
 #include <QDir>
 #include <QImage>
+#include <QSvgGenerator>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -84,11 +87,8 @@ QImage HourglassFrame(int frame)
     return image;
 }
 
-QImage PersonIcon(const QColor& body)
+void PaintPerson(QPainter& painter, const QColor& body)
 {
-    QImage image = NewCanvas(16);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kOutline, 0.8));
     painter.setBrush(body);
     QPainterPath shoulders;
@@ -98,6 +98,14 @@ QImage PersonIcon(const QColor& body)
     painter.drawPath(shoulders);
     painter.setBrush(QColor(250, 214, 170));
     painter.drawEllipse(QRectF(4.5, 1.5, 7, 7));
+}
+
+QImage PersonIcon(const QColor& body)
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintPerson(painter, body);
     return image;
 }
 
@@ -135,17 +143,68 @@ QImage ServerIcon()
     return image;
 }
 
-QImage SearchIcon()
+void PaintMagnifier(QPainter& painter)
 {
-    QImage image = NewCanvas(16);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kOutline, 1.6));
     painter.setBrush(QColor(220, 235, 255, 200));
     painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
     painter.setPen(QPen(kWood.darker(130), 2.6, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+}
+
+QImage SearchIcon()
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PaintMagnifier(painter);
     return image;
+}
+
+// The program's icon on the 16 x 16 grid: a domain user under the search button's
+// magnifier, the two pictures the main window is made of.
+void PaintProgramIcon(QPainter& painter)
+{
+    painter.save();
+    painter.translate(0.5, 0);
+    painter.scale(0.85, 0.85);
+    PaintPerson(painter, QColor(70, 130, 210));
+    painter.restore();
+    painter.save();
+    painter.translate(6.2, 6.2);
+    painter.scale(0.62, 0.62);
+    PaintMagnifier(painter);
+    painter.restore();
+}
+
+bool PaintProgramIcons(const QDir& folder, const QList<int>& sizes)
+{
+    bool ok = true;
+    for (const int size : sizes) {
+        QImage image = NewCanvas(size);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 16.0, size / 16.0);
+        PaintProgramIcon(painter);
+        painter.end();
+        const QString path = folder.filePath(QStringLiteral("vesk-password-%1.png").arg(size));
+        if (!image.save(path, "PNG")) {
+            std::fprintf(stderr, "vesk_paint_pictures: cannot write %s\n", qPrintable(path));
+            ok = false;
+        }
+    }
+    QSvgGenerator svg;
+    svg.setFileName(folder.filePath(QStringLiteral("vesk-password.svg")));
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRect(0, 0, 256, 256));
+    svg.setTitle(QStringLiteral("VeskPassword"));
+    QPainter painter;
+    if (!painter.begin(&svg))
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(16, 16);
+    PaintProgramIcon(painter);
+    return painter.end() && ok;
 }
 
 QImage MarkIcon(bool accept)
@@ -177,6 +236,13 @@ bool Save(const QImage& image, const QDir& folder, const QString& name)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && QByteArray(argv[1]) == "--program-icon") {
+        QDir folder(QString::fromLocal8Bit(argv[2]));
+        QList<int> sizes;
+        for (int i = 3; i < argc; ++i)
+            sizes << QByteArray(argv[i]).toInt();
+        return folder.mkpath(QStringLiteral(".")) && PaintProgramIcons(folder, sizes) ? 0 : 1;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: vesk_paint_pictures OUTPUT_FOLDER\n");
         return 2;

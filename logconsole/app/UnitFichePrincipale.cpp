@@ -126,11 +126,14 @@ void TFichePrincipale::BuildControls()
     Arbre->setUniformRowHeights(true);
     Arbre->setIconSize(QSize(16, 16));
     Arbre->setFocusPolicy(Qt::StrongFocus);
+    // Named for screen readers, which have no label beside these two to go by.
+    Arbre->setAccessibleName(QStringLiteral("Journaux de session"));
 
     RightPane = new QStackedWidget(Splitter1);
     RightPane->setObjectName(QStringLiteral("RightPane"));
     MJournal = new LogViewer(RightPane);
     MJournal->setObjectName(QStringLiteral("MJournal"));
+    MJournal->setAccessibleName(QStringLiteral("Journal"));
     MJournal->setContextMenuPolicy(Qt::CustomContextMenu);
     RightPane->addWidget(MJournal);
 
@@ -265,6 +268,8 @@ void TFichePrincipale::BuildStatusBar()
 
 void TFichePrincipale::English()
 {
+    Arbre->setAccessibleName(QStringLiteral("Session logs"));
+    MJournal->setAccessibleName(QStringLiteral("Log"));
     Gnral1->setTitle(QStringLiteral("&General"));
     Ractualiser1->setText(QStringLiteral("&Update all"));
     Placerunraccourcisurlebureau1->setText(QStringLiteral("&Place a shortcut on desktop"));

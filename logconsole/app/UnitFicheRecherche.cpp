@@ -65,6 +65,7 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
 
     CBQuestion = new QComboBox(this);
     CBQuestion->setObjectName(QStringLiteral("CBQuestion"));
+    CBQuestion->setAccessibleName(QStringLiteral("Question"));
     CBQuestion->addItems(french ? QStringList{QStringLiteral("Qui était connecté sur un ordinateur"),
                                               QStringLiteral("Dernière ouverture de session d'un utilisateur"),
                                               QStringLiteral("Sessions encore ouvertes"),
@@ -135,6 +136,7 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
 
     LVResultats = new QTreeWidget(this);
     LVResultats->setObjectName(QStringLiteral("LVResultats"));
+    LVResultats->setAccessibleName(french ? QStringLiteral("Résultats") : QStringLiteral("Results"));
     LVResultats->setRootIsDecorated(false);
     LVResultats->setUniformRowHeights(true);
     LVResultats->setAlternatingRowColors(true);

@@ -8,7 +8,9 @@
 #include "shared/CommandLine.h"
 #include "shared/DataPlaces.h"
 #include "shared/Utils.h"
+#include "viewer/LogViewerAccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -67,6 +69,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication application(argc, argv);
+    QAccessible::installFactory(LogViewerAccessible::Factory);
     const ConsoleLine line = ParseLine(application);
     const DataPlaces::Surroundings around = DataPlaces::FromProcess(invoked, line.store);
     const DataPlaces::Found store = DataPlaces::FindLogStore(around);

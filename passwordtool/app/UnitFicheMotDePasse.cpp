@@ -124,6 +124,10 @@ TFicheMotDePasse::TFicheMotDePasse(QWidget* owner, ModalPresenter& presenter)
     CBActiver->setObjectName(QStringLiteral("CBActiver"));
     CBActiver->hide();
 
+    // Screen readers name the two entries after their labels, not the group's title.
+    Label1->setBuddy(EMotDePasse);
+    Label2->setBuddy(Econfirmation);
+
     int row = 0;
     grid->addWidget(LCompte, row++, 0, 1, 2);
     grid->addWidget(LAvertissement, row++, 0, 1, 2);

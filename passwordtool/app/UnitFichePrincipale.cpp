@@ -109,6 +109,11 @@ void TFichePrincipale::BuildWindow()
     btnRechercher->setObjectName(QStringLiteral("btnRechercher"));
     btnRechercher->setAutoDefault(false);
     connect(btnRechercher, &QPushButton::clicked, this, &TFichePrincipale::btnRechercherClick);
+    // Screen readers name each control after the label beside it, not the group's title;
+    // the picture-only button and the list get names of their own.
+    Label1->setBuddy(EBaseLDAP);
+    Label2->setBuddy(ERecherche);
+    btnRechercher->setAccessibleName(QStringLiteral("Rechercher"));
     GroupBox1->installEventFilter(this);
 
     // The search button is the window's default button: Enter anywhere searches.
@@ -125,6 +130,7 @@ void TFichePrincipale::BuildWindow()
                               QString::fromUtf8(Texts::ColumnContainer.french)});
     LVUtilisateurs = new QTreeView(client);
     LVUtilisateurs->setObjectName(QStringLiteral("LVUtilisateurs"));
+    LVUtilisateurs->setAccessibleName(QStringLiteral("Utilisateurs trouvés"));
     LVUtilisateurs->setModel(Utilisateurs);
     LVUtilisateurs->setRootIsDecorated(false);
     LVUtilisateurs->setUniformRowHeights(true);
@@ -267,6 +273,8 @@ void TFichePrincipale::English()
     GroupBox1->setTitle(QString::fromUtf8(Texts::SearchGroup.english));
     Label1->setText(QString::fromUtf8(Texts::BaseLabel.english));
     Label2->setText(QString::fromUtf8(Texts::SearchLabel.english));
+    btnRechercher->setAccessibleName(QStringLiteral("Search"));
+    LVUtilisateurs->setAccessibleName(QStringLiteral("Users found"));
     Utilisateurs->SetHeaders({QString::fromUtf8(Texts::ColumnIdentifier.english),
                               QString::fromUtf8(Texts::ColumnLastName.english),
                               QString::fromUtf8(Texts::ColumnFirstName.english),

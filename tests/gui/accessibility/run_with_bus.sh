@@ -12,10 +12,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+# A screen of its own; another run may take the same free number at the same moment, so
+# the screen must answer before it is used, or a new one is started.
+for attempt in 1 2 3; do
+  : > "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  pids+=($xvfb)
+  for _ in $(seq 1 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$work/display")"
+  ready=no
+  for _ in $(seq 1 30); do
+    kill -0 "$xvfb" 2>/dev/null || break
+    if xdotool getdisplaygeometry >/dev/null 2>&1; then ready=yes; break; fi
+    sleep 0.1
+  done
+  [ "$ready" = yes ] && break
+  kill "$xvfb" 2>/dev/null || true
+done
+[ "$ready" = yes ] || { echo "run_with_bus: no virtual screen" >&2; exit 1; }
 
 dbus-daemon --session --nofork --print-address=4 4>"$work/bus" >/dev/null 2>&1 &
 pids+=($!)

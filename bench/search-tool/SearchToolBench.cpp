@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -50,9 +51,12 @@ double TimeOurs(ProgramWindows& windows, SilentPresenter& presenter, int& rows)
 {
     TFichePrincipale& fiche = windows.FichePrincipale;
     fiche.ERecherche->setText(QStringLiteral("*"));
+    QEventLoop untilListed;
+    QObject::connect(&fiche, &TFichePrincipale::searchFinished, &untilListed, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     fiche.btnRechercher->click();
+    untilListed.exec();            // the search and its walk run on the directory worker
     QApplication::processEvents(); // the last row painted
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     rows = fiche.Utilisateurs->rowCount();
@@ -86,15 +90,18 @@ double TimeReadsAlone(int& read, double& searchMs)
 {
     QElapsedTimer timer;
     timer.start();
-    std::optional<QStringList> dns = QStringList();
-    Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::LdapPath),
-                         "(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))", dns);
+    // One connection for the names and the reads, as the tool does.
+    Utils::DirectoryConnectionHold connection(Variables::PdcName);
+    QStringList dns;
+    Utils::ResultCode searchCode = 0;
+    connection.SearchDns(Variables::LdapPath,
+                         QStringLiteral("(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))"),
+                         dns, searchCode);
     searchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();
-    Utils::DirectoryConnectionHold connection(Variables::PdcName);
-    connection.ExpectReads(*dns, QStringLiteral("sAMAccountName;sn;givenName;title;displayName;mail"));
+    connection.ExpectReads(dns, QStringLiteral("sAMAccountName;sn;givenName;title;displayName;mail"));
     read = 0;
-    for (const QString& dn : *dns) {
+    for (const QString& dn : dns) {
         QString values;
         QStringList valueList;
         if (Utils::ReadDirectoryAttributes(Utils::DirectoryPath(Variables::PdcName, dn),
@@ -123,13 +130,18 @@ int main(int argc, char** argv)
     }
     SilentPresenter presenter;
     ProgramWindows windows(presenter, folder.path());
+    windows.FichePrincipale.show();
+    if (windows.FichePrincipale.DiscoveryRunning()) {
+        QEventLoop untilFound;
+        QObject::connect(&windows.FichePrincipale, &TFichePrincipale::discoveryFinished, &untilFound,
+                         &QEventLoop::quit);
+        untilFound.exec();
+    }
     if (Variables::PdcName.isEmpty()) {
         std::fprintf(stderr, "bench_search-tool: no domain controller found; run it inside the "
                              "test domain (scripts/testdomain exec ...)\n");
         return 1;
     }
-    windows.FichePrincipale.show();
-    QApplication::processEvents();
 
     int rows = 0;
     int entries = 0;

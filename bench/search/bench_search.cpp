@@ -48,9 +48,12 @@ double Ours(const Domain& d, int& entries, double& searchMs, bool announce = tru
 {
     QElapsedTimer timer;
     timer.start();
-    const QStringList dns = Search(d);
-    searchMs = timer.nsecsElapsed() / 1e6;
+    // One connection for the name search and the reads.
     Utils::DirectoryConnectionHold hold(d.pdc);
+    QStringList dns;
+    Utils::ResultCode searchCode = 0;
+    hold.SearchDns(d.base, kFilter, dns, searchCode);
+    searchMs = timer.nsecsElapsed() / 1e6;
     if (announce)
         hold.ExpectReads(dns, kAttributes);
     entries = ReadAll(d, dns, dns.size());

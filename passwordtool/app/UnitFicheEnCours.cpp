@@ -4,7 +4,6 @@
 #include "WindowLook.h"
 #include "passwordtool/ToolTexts.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -65,15 +64,14 @@ void TFicheEnCours::Montrer()
     LoadHourglassFrame(Image1, 1);
     Timer1->start();
     CentreOnOwner();
+    // The caller returns to the event loop at once (the reading runs on a
+    // worker), which draws the window.
     show();
-    // Drawn before the caller goes on.
-    QApplication::processEvents();
 }
 
 void TFicheEnCours::Fermer()
 {
     Timer1->stop();
-    QApplication::processEvents();
     hide();
 }
 

@@ -30,6 +30,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 using namespace PasswordTool;
 
 namespace {
@@ -65,6 +67,7 @@ QWidget* StatusPanel(QWidget* parent, QLabel*& image, QLabel*& text, const QStri
 TFichePrincipale::TFichePrincipale(ModalPresenter& presenter, const QString& programFolder)
     : presenter_(presenter)
     , programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+    , directory_(std::make_unique<Directory::DirectoryService>())
 {
     BuildWindow();
     FormCreate();
@@ -76,6 +79,9 @@ void TFichePrincipale::SetCompanions(TFicheEnCours* ficheEnCours, TFicheMotDePas
 {
     FicheEnCours = ficheEnCours;
     FicheMotDePasse = ficheMotDePasse;
+    // Stop gives up the read in progress too, not only the ones after it.
+    if (FicheEnCours)
+        connect(FicheEnCours->BtnArret, &QPushButton::clicked, this, &TFichePrincipale::StopSearch);
 }
 
 void TFichePrincipale::BuildWindow()
@@ -231,29 +237,56 @@ void TFichePrincipale::FormCreate()
     LocalComputer = Utils::LocalComputerName();
     Utils::CurrentUserName(Utils::kNameSamCompatible, CurrentUser);
 
-    // Discovery stays silent: without a domain the window opens all the same.
-    try {
-        Utils::PrimaryDomainController(QString(), PdcName);
-        if (PdcName.size() > 2 && PdcName.startsWith(QLatin1String("\\\\")))
-            PdcName.remove(0, 2);
-        Utils::DomainNames(PdcName, NetbiosDomainName, DnsDomainName, DomainDn);
-    } catch (const Vesk::Error& error) {
-        presenter_.ShowMessage(this, ModalPresenter::Icon::Error, error.message());
-    }
-
     ConfigSettings settings;
-    settings.LdapPath = DomainDn;
+    // The placeholder alone stands for "the domain's DN" until the domain is known.
+    settings.LdapPath = QString::fromLatin1(kDomainPlaceholder);
     settings.LdapFilter = QString::fromLatin1(kDefaultFilter);
     settings.MustChangePassword = MustChangePassword;
     settings.HideMustChange = HideMustChange;
     ReadConfigFile(ConfigFilePath, settings);
-    LdapPath = ReplaceDomainPlaceholder(settings.LdapPath, DomainDn);
+    configuredPath_ = settings.LdapPath;
     LdapFilter = settings.LdapFilter;
     MustChangePassword = settings.MustChangePassword;
     HideMustChange = settings.HideMustChange;
+    ApplyBase();
+    FillStatusBar();
+    WindowLook::CentreOnScreen(this);
 
-    EBaseLDAP->setText(LdapPath);
+    // Discovery runs off the window thread: the window shows at once and
+    // fills in the domain when it is known. It stays silent; a search after
+    // a failed discovery looks for the domain again.
+    discoveryRunning_ = true;
+    directory_->Run<DomainFacts>(this, [](const Directory::JobContext&) { return DiscoverDomain(); },
+                                 [this](const DomainFacts& domain) {
+                                     discoveryRunning_ = false;
+                                     if (domain.failure.isEmpty())
+                                         ApplyDomain(domain);
+                                     else
+                                         ShowError(domain.failure);
+                                     emit discoveryFinished();
+                                 });
+}
 
+void TFichePrincipale::ApplyDomain(const DomainFacts& domain)
+{
+    using namespace Variables;
+    PdcName = domain.pdcName;
+    NetbiosDomainName = domain.netbiosDomainName;
+    DnsDomainName = domain.dnsDomainName;
+    DomainDn = domain.domainDn;
+    ApplyBase();
+    FillStatusBar();
+}
+
+void TFichePrincipale::ApplyBase()
+{
+    Variables::LdapPath = ReplaceDomainPlaceholder(configuredPath_, Variables::DomainDn);
+    EBaseLDAP->setText(Variables::LdapPath);
+}
+
+void TFichePrincipale::FillStatusBar()
+{
+    using namespace Variables;
     // A local account carries the computer's name: DOMAIN\user versus PC\user.
     const bool localAccount =
         !LocalComputer.isEmpty() && CurrentUser.contains(LocalComputer, Qt::CaseSensitive);
@@ -264,8 +297,6 @@ void TFichePrincipale::FormCreate()
     StatusController->setText(PdcName);
     StatusBar->setToolTip(
         QString::fromUtf8(Texts::StatusHint).arg(CurrentUser, LocalComputer, PdcName));
-
-    WindowLook::CentreOnScreen(this);
 }
 
 void TFichePrincipale::English()
@@ -292,7 +323,7 @@ void TFichePrincipale::closeEvent(QCloseEvent* event)
     // Closing ends the program: a walk still reading entries stops with it
     // instead of going on behind a closed window.
     if (searchRunning_)
-        Variables::StopRequested = true;
+        StopSearch();
     QMainWindow::closeEvent(event);
 }
 
@@ -304,66 +335,141 @@ void TFichePrincipale::FormShow()
 
 void TFichePrincipale::btnRechercherClick()
 {
-    // The window stays usable while entries are read; a second search on top
+    // The window stays usable while a search runs; a second search on top
     // of a running one would mix two result sets.
-    if (searchRunning_)
+    if (searchRunning_ || passwordWriting_)
         return;
 
-    const QString notFound = Text(Texts::NotFound);
     Utilisateurs->Clear();
-    const QString searchText = TrimControlChars(ERecherche->text());
-    const QString filter = BuildSearchFilter(Variables::LdapFilter, searchText);
+    UserSearchRequest request;
+    request.filter = BuildSearchFilter(Variables::LdapFilter, TrimControlChars(ERecherche->text()));
+    request.pdcName = Variables::PdcName;
+    request.ldapPath = Variables::LdapPath;
+    request.configuredPath = configuredPath_;
 
+    searchRunning_ = true;
+    walkShown_ = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::optional<QStringList> dns = QStringList();
-    const Utils::ResultCode rc = Utils::LdapSearchDns(
-        Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::LdapPath), Utils::ToLdapText(filter),
-        dns);
-    QApplication::restoreOverrideCursor();
-
-    if (rc != 0)
-        return;
-    if (!dns || dns->isEmpty()) {
-        presenter_.ShowMessage(this, ModalPresenter::Icon::Error, notFound);
-        return;
-    }
-    ReadEntries(*dns);
+    // The names, then the walk over them, on the directory's worker; what
+    // they find comes back here as it is read.
+    // Rows read on the worker wait here until the window takes them: one
+    // queued call takes all that came meanwhile, so each row is listed as
+    // soon as the window is free, without a call per row.
+    struct RowsInTransit {
+        std::mutex mutex;
+        std::vector<UserRow> rows;
+        bool collectPosted = false;
+    };
+    auto transit = std::make_shared<RowsInTransit>();
+    directory_->Run<UserSearchEnd>(
+        this,
+        [this, request, transit](const Directory::JobContext& context) {
+            return RunUserSearch(
+                request, context,
+                [this, &context](const UserSearchNames& names) {
+                    context.Post([this, names] { OnNamesFound(names); });
+                },
+                [this, &context, transit](UserRow row) {
+                    std::lock_guard lock(transit->mutex);
+                    transit->rows.push_back(std::move(row));
+                    if (transit->collectPosted)
+                        return;
+                    transit->collectPosted = true;
+                    context.Post([this, transit] {
+                        std::vector<UserRow> rows;
+                        {
+                            std::lock_guard lock(transit->mutex);
+                            rows.swap(transit->rows);
+                            transit->collectPosted = false;
+                        }
+                        OnRowsRead(std::move(rows));
+                    });
+                });
+        },
+        [this](const UserSearchEnd& end) { OnSearchEnded(end); });
 }
 
-void TFichePrincipale::ReadEntries(const QStringList& dns)
+void TFichePrincipale::OnNamesFound(const UserSearchNames& names)
 {
-    searchRunning_ = true;
-    const QString attributes = QString::fromLatin1(kUserAttributes);
-    if (FicheEnCours)
-        FicheEnCours->Montrer();
-    QString failure;
-    try {
-        // One directory connection for the whole walk rather than a bind per entry.
-        Utils::DirectoryConnectionHold connection(Variables::PdcName);
-        // The reads go out ahead of the walk; each row still comes from its own entry's read.
-        connection.ExpectReads(dns, attributes);
-        for (const QString& dn : dns) {
-            // Keeps the windows painted; a click on Stop is handled here.
-            QApplication::processEvents();
-            const QString path = Utils::DirectoryPath(Variables::PdcName, dn);
-            QString values;
-            QStringList valueList;
-            if (Utils::ReadDirectoryAttributes(path, attributes, values, valueList) == 0)
-                Utilisateurs->Append(UserRowFromValues(valueList, path));
-            if (Variables::StopRequested)
-                break;
-        }
-    } catch (const Vesk::Error& error) {
-        // A directory entry point that cannot be bound: Qt's event loop must not
-        // see the exception, so it ends the walk and is shown like any error.
-        failure = error.message();
+    QApplication::restoreOverrideCursor();
+    const bool french = Variables::FrenchMode;
+    if (names.discovered && names.domain.failure.isEmpty())
+        ApplyDomain(names.domain);
+    switch (ClassifyNames(names)) {
+    case NamesOutcome::Walk:
+        walkShown_ = true;
+        if (FicheEnCours)
+            FicheEnCours->Montrer();
+        return;
+    case NamesOutcome::DiscoveryFailed:
+        ShowError(Pick(Texts::SearchFailed, french) + QLatin1Char('\n')
+                  + FailureDetail(Utils::SystemErrorText(names.domain.code, french), names.domain.code));
+        return;
+    case NamesOutcome::ConnectFailed:
+        ShowError(Pick(Texts::SearchFailed, french) + QLatin1Char('\n')
+                  + FailureDetail(Utils::LdapErrorText(names.connectCode, french), names.connectCode));
+        return;
+    case NamesOutcome::SearchFailed:
+        ShowError(Pick(Texts::SearchFailed, french) + QLatin1Char('\n')
+                  + FailureDetail(Utils::LdapErrorText(names.searchCode, french), names.searchCode));
+        return;
+    case NamesOutcome::BaseMissing:
+        ShowError(Pick(Texts::BaseMissing, french).arg(names.base));
+        return;
+    case NamesOutcome::NothingFound:
+        ShowError(Pick(Texts::NotFound, french));
+        return;
+    case NamesOutcome::Cancelled:
+        return;
     }
+}
+
+void TFichePrincipale::OnRowsRead(std::vector<UserRow> rows)
+{
+    for (UserRow& row : rows)
+        Utilisateurs->Append(std::move(row));
+}
+
+void TFichePrincipale::OnSearchEnded(const UserSearchEnd& end)
+{
+    if (!walkShown_ && QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor(); // the job failed before naming anything
+    // Every row the walk read was handed over before this end.
     Utilisateurs->Publish();
-    if (FicheEnCours)
+    if (walkShown_ && FicheEnCours)
         FicheEnCours->Fermer();
     searchRunning_ = false;
-    if (!failure.isEmpty())
-        presenter_.ShowMessage(this, ModalPresenter::Icon::Error, failure);
+
+    const bool french = Variables::FrenchMode;
+    if (!end.failure.isEmpty()) {
+        ShowError(end.failure);
+    } else if (walkShown_ && !end.cancelled && (end.readFailure != 0 || end.searchCode != 0)) {
+        // Rows are listed, but not all there are: say so rather than pass
+        // a part for the whole.
+        const QString detail =
+            end.readFailure != 0
+                ? FailureDetail(Utils::SystemErrorText(end.readFailure, french), end.readFailure)
+                : FailureDetail(Utils::LdapErrorText(end.searchCode, french), end.searchCode);
+        ShowError(Pick(Texts::ListIncomplete, french) + QLatin1Char('\n') + detail);
+    }
+    emit searchFinished();
+}
+
+void TFichePrincipale::StopSearch()
+{
+    Variables::StopRequested = true;
+    if (searchRunning_)
+        directory_->CancelAll();
+}
+
+void TFichePrincipale::ShowError(const QString& text)
+{
+    presenter_.ShowMessage(this, ModalPresenter::Icon::Error, text);
+}
+
+QString TFichePrincipale::FailureDetail(const QString& systemText, std::uint32_t code) const
+{
+    return QString::fromUtf8(Texts::FailureDetail).arg(systemText, Utils::FormatResultCode(code));
 }
 
 void TFichePrincipale::LVUtilisateursColumnClick(int column)

@@ -3,9 +3,16 @@
 // The password tool's main window: the search box over the result list, the
 // status bar with the user, the computer and the domain controller.
 
+#include "passwordtool/ConfigFile.h"
 #include "passwordtool/SearchRows.h"
+#include "passwordtool/UserSearch.h"
+
+#include "shared/DirectoryService.h"
 
 #include <QMainWindow>
+
+#include <memory>
+#include <vector>
 
 class ModalPresenter;
 class QGroupBox;
@@ -35,8 +42,12 @@ public:
                               const PasswordTool::UserRow& second) const;
     QString LVUtilisateursInfoTip(const PasswordTool::UserRow* row) const;
     const PasswordTool::UserRow* SelectedRow() const;
-    // True while a search reads the entries it found.
+    // True while a search runs (the names, then the entries it found).
     bool SearchRunning() const { return searchRunning_; }
+    // True while start-up looks for the domain.
+    bool DiscoveryRunning() const { return discoveryRunning_; }
+    // True while a new password is being written.
+    bool PasswordWriteRunning() const { return passwordWriting_; }
 
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -51,6 +62,14 @@ public:
     QLabel* StatusUser = nullptr;
     QLabel* StatusComputer = nullptr;
     QLabel* StatusController = nullptr;
+
+signals:
+    // Start-up's domain discovery has ended (found or not).
+    void discoveryFinished();
+    // A search has ended: its rows are listed and its messages shown.
+    void searchFinished();
+    // A password write has ended and its outcome has been shown.
+    void passwordChangeFinished();
 
 public slots:
     void btnRechercherClick();
@@ -68,12 +87,31 @@ private:
     void PlaceSearchControls();
     void FormCreate();
     void FormShow();
-    void ReadEntries(const QStringList& dns);
     void ShowOutcome(std::uint32_t code, bool stillDisabled);
+    // The domain's names into the globals, then the base and the status bar.
+    void ApplyDomain(const PasswordTool::DomainFacts& domain);
+    void ApplyBase();
+    void FillStatusBar();
+    void OnNamesFound(const PasswordTool::UserSearchNames& names);
+    void OnRowsRead(std::vector<PasswordTool::UserRow> rows);
+    void OnSearchEnded(const PasswordTool::UserSearchEnd& end);
+    void StopSearch();
+    void ShowError(const QString& text);
+    // "text (Code : 0x…)" for an LDAP code, a Windows code or an HRESULT.
+    QString FailureDetail(const QString& systemText, std::uint32_t code) const;
 
     ModalPresenter& presenter_;
     QString programFolder_;
     TFicheEnCours* FicheEnCours = nullptr;
     TFicheMotDePasse* FicheMotDePasse = nullptr;
+    // The configured base before its domain placeholder is replaced (the
+    // placeholder alone without LDAPPath=): it is made again when the domain
+    // is found later than start-up.
+    QString configuredPath_;
     bool searchRunning_ = false;
+    bool discoveryRunning_ = false;
+    bool passwordWriting_ = false;
+    bool walkShown_ = false;
+    // Declared last: its worker is cancelled before the window's parts go.
+    std::unique_ptr<Directory::DirectoryService> directory_;
 };

@@ -12,17 +12,22 @@
 #include "shared/Error.h"
 #include "shared/Utils.h"
 
+#include <QApplication>
+
+#include <memory>
+
 using namespace PasswordTool;
 
 void TFichePrincipale::LVUtilisateursDblClick()
 {
-    // Not while a search still fills the list under the dialog.
-    if (searchRunning_ || !FicheMotDePasse)
+    // Not while a search still fills the list under the dialog, nor while
+    // the last password is still being written.
+    if (searchRunning_ || passwordWriting_ || !FicheMotDePasse)
         return;
     const UserRow* row = SelectedRow();
     if (!row)
         return;
-    const QString dn = row->text(UserRow::DistinguishedName);
+    const QString path = Utils::DirectoryPath(Variables::PdcName, row->text(UserRow::DistinguishedName));
 
     if (!Variables::DomainPolicy.known)
         ReadDomainPolicy(Variables::PdcName, Variables::DomainDn, Variables::DomainPolicy);
@@ -30,31 +35,40 @@ void TFichePrincipale::LVUtilisateursDblClick()
     FicheMotDePasse->SetAccount({row->text(UserRow::FullName), row->caption,
                                  row->text(UserRow::Container), row->state});
 
-    Utils::ResultCode code = 0;
-    Utils::PasswordWriteOutcome outcome;
-    QString failure;
-    {
-        // The password lives only for the write; it is wiped before any box shows.
-        SecretText password;
-        if (!FicheMotDePasse->SaisieMDP(password.text(), Variables::MustChangePassword,
-                                        Variables::HideMustChange))
-            return;
-        Utils::PasswordWrite write;
-        write.mustChange = Variables::MustChangePassword;
-        write.unlock = FicheMotDePasse->UnlockChosen();
-        write.enable = FicheMotDePasse->EnableChosen();
-        try {
-            code = Utils::SetUserPassword(Utils::DirectoryPath(Variables::PdcName, dn), password.text(),
-                                          write, &outcome);
-        } catch (const Vesk::Error& error) {
-            failure = error.message();
-        }
-    }
-    if (!failure.isEmpty()) {
-        presenter_.ShowMessage(this, ModalPresenter::Icon::Error, failure);
+    // The password lives only for the write, on the directory's worker; it
+    // is wiped there when the write returns, before any box shows.
+    auto password = std::make_shared<SecretText>();
+    if (!FicheMotDePasse->SaisieMDP(password->text(), Variables::MustChangePassword,
+                                    Variables::HideMustChange))
         return;
-    }
-    ShowOutcome(code, outcome.stillDisabled);
+    Utils::PasswordWrite write;
+    write.mustChange = Variables::MustChangePassword;
+    write.unlock = FicheMotDePasse->UnlockChosen();
+    write.enable = FicheMotDePasse->EnableChosen();
+    struct Written {
+        Utils::ResultCode code = 0;
+        Utils::PasswordWriteOutcome outcome;
+        QString failure;
+    };
+    passwordWriting_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    directory_->Run<Written>(
+        this,
+        [path, write, password = std::move(password)](const Directory::JobContext&) mutable {
+            Written written;
+            written.code = Utils::SetUserPassword(path, password->text(), write, &written.outcome);
+            password.reset();
+            return written;
+        },
+        [this](const Written& written) {
+            QApplication::restoreOverrideCursor();
+            passwordWriting_ = false;
+            if (!written.failure.isEmpty())
+                ShowError(written.failure);
+            else
+                ShowOutcome(written.code, written.outcome.stillDisabled);
+            emit passwordChangeFinished();
+        });
 }
 
 void TFichePrincipale::ShowOutcome(std::uint32_t code, bool stillDisabled)
@@ -71,8 +85,7 @@ void TFichePrincipale::ShowOutcome(std::uint32_t code, bool stillDisabled)
     // The password and what goes with it leave in one modify: a failure
     // means that nothing was changed.
     QString text = Pick(Texts::PasswordNotChanged, french) + QLatin1Char('\n')
-                   + QString::fromUtf8(Texts::FailureDetail)
-                         .arg(Utils::SystemErrorText(code), Utils::FormatResultCode(code));
+                   + FailureDetail(Utils::SystemErrorText(code, french), code);
     // A refusal for the domain's rules says which rules.
     const QString rules = IsPolicyRefusal(code) ? PolicyText(Variables::DomainPolicy, french) : QString();
     if (!rules.isEmpty())

@@ -84,7 +84,7 @@ TEST_F(AccountRepair, AResetThatLeavesTheAccountDisabledSaysSo)
         ASSERT_EQ(Rows().rowCount(), 1);
         Select(QStringLiteral("sdisabled"));
         presenter.AnswerDialog({TickAndPressOk(FreshPassword(), false)});
-        Fiche().LVUtilisateursDblClick();
+        DoubleClick();
         ASSERT_FALSE(presenter.messages.empty());
         EXPECT_EQ(presenter.messages.back().icon, ModalPresenter::Icon::Information);
         EXPECT_EQ(presenter.messages.back().text,
@@ -98,7 +98,7 @@ TEST_F(AccountRepair, AResetThatLeavesTheAccountDisabledSaysSo)
     Search(QStringLiteral("pwtest3"));
     Select(QStringLiteral("pwtest3"));
     presenter.AnswerDialog({TickAndPressOk(FreshPassword(), false)});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     EXPECT_EQ(presenter.messages.back().text, QStringLiteral("Password has been changed !"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(AccountRepair, AGeneratedPasswordIsAcceptedByTheDomainAndByKerberos)
         generated = fiche.EMotDePasse->text();
         fiche.BtnOK->click();
     }});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     // At least the domain's seven characters, and more.

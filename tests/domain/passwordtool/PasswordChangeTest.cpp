@@ -30,7 +30,7 @@ TEST_F(PasswordChange, DifferingEntriesThenCancelWriteNothing)
     ASSERT_FALSE(before.isEmpty());
     presenter.AnswerDialog({TypeAndPressOk(QStringLiteral("Abc-12345!"), QStringLiteral("Abc-12345?")),
                             PressCancel()});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     EXPECT_EQ(presenter.dialogShowings, 2);
     EXPECT_TRUE(presenter.messages.empty());
     EXPECT_EQ(PwdLastSet(), before);
@@ -46,7 +46,7 @@ TEST_F(PasswordChange, DifferingThenEqualEntriesWriteTheSecondOnceWithoutMustCha
         TypeAndPressOk(QStringLiteral("first-Try-1!"), QStringLiteral("first-Try-2!"))(fiche);
     };
     presenter.AnswerDialog({untickAndDiffer, TickAndPressOk(password, false)});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
 
     EXPECT_EQ(presenter.dialogShowings, 2);
     ASSERT_EQ(presenter.messages.size(), 1u);
@@ -63,14 +63,14 @@ TEST_F(PasswordChange, MustChangeSetsPwdLastSetToZero)
 {
     OpenOn(QStringLiteral("pwtest2"));
     presenter.AnswerDialog({TickAndPressOk(FreshPassword(), true)});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     EXPECT_EQ(PwdLastSet(), QStringLiteral("0"));
 
     // Cleared again: the password alone is written and pwdLastSet is a date.
     presenter.AnswerDialog({TickAndPressOk(FreshPassword(), false)});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_NE(PwdLastSet(), QStringLiteral("0"));
 }
@@ -79,7 +79,7 @@ TEST_F(PasswordChange, HiddenCheckBoxStillSendsTheConfiguredMustChange)
 {
     OpenOn(QStringLiteral("pwtest3"), "HideChangePassword=1\nUserMustChangePassword=True\n");
     presenter.AnswerDialog({TypeAndPressOk(QStringLiteral("Hidden-Box-1!"), QStringLiteral("Hidden-Box-1!"))});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.showings.size(), 1u);
     EXPECT_FALSE(presenter.showings[0].mustChangeShown);
     ASSERT_EQ(presenter.messages.size(), 1u);
@@ -91,7 +91,7 @@ TEST_F(PasswordChange, PasswordRefusedByPolicyShowsTheSystemTextAndCode)
     OpenOn(QStringLiteral("pwtest3"));
     const QString before = PwdLastSet();
     presenter.AnswerDialog({TickAndPressOk(QStringLiteral("a"), true)});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].icon, ModalPresenter::Icon::Error);
     const QString systemText = Utils::SystemErrorText(0x8007052D);
@@ -107,11 +107,29 @@ TEST_F(PasswordChange, PasswordRefusedByPolicyShowsTheSystemTextAndCode)
 
     Variables::FrenchMode = true;
     presenter.AnswerDialog({TickAndPressOk(QStringLiteral("a"), false)});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.messages.size(), 2u);
     EXPECT_TRUE(presenter.messages[1].text.startsWith(
         QStringLiteral("Le mot de passe n'a pas \u00e9t\u00e9 chang\u00e9 !\n")));
     EXPECT_TRUE(presenter.messages[1].text.endsWith(
         QStringLiteral(" (Code : 0x8007052D)\nAu moins 7 caract\u00e8res, complexit\u00e9 exig\u00e9e, "
                        "diff\u00e9rent des 24 derniers, 1 jour au moins entre deux changements")));
+}
+
+TEST_F(PasswordChange, UsersNamedInAnyScriptGetTheirNewPassword)
+{
+    Open(QByteArray("LDAPPath=OU=Staff,%LDAP_DOMAIN%\n"));
+    for (const char* typed : {"Łukasz", "Петрова"}) {
+        Search(QString::fromUtf8(typed));
+        ASSERT_EQ(Rows().rowCount(), 1) << typed;
+        const QString id = Rows().Row(0)->caption;
+        Select(id);
+        const QString password = FreshPassword();
+        presenter.messages.clear();
+        presenter.AnswerDialog({TickAndPressOk(password, false)});
+        DoubleClick();
+        ASSERT_EQ(presenter.messages.size(), 1u) << typed;
+        EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !")) << typed;
+        EXPECT_TRUE(DirectoryProbe::CanLogOn(id, password)) << typed;
+    }
 }

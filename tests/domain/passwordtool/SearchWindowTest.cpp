@@ -42,6 +42,7 @@ TEST_F(SearchWindow, StarListsEveryUserBelowTheDomainWithItsContainer)
     // Enter in the search box searches; the initial text is "*".
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Fiche()));
     QTest::keyClick(Fiche().ERecherche, Qt::Key_Return);
+    WaitForSearch();
 
     std::optional<QStringList> expected = QStringList();
     ASSERT_EQ(Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::DomainDn),
@@ -95,7 +96,7 @@ TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
     EXPECT_EQ(Rows().Row(0)->text(UserRow::Title), QStringLiteral("Technicien"));
     EXPECT_EQ(Rows().Row(0)->text(UserRow::Mail), QStringLiteral("jdupont@corp.example.test"));
 
-    // Accented text goes through the ANSI code page and back: first and last names match.
+    // Accented text goes to the directory and back unchanged: first and last names match.
     Search(QStringLiteral("\u00c9mile"));
     ASSERT_EQ(Rows().rowCount(), 2);
     EXPECT_NE(RowOf(QStringLiteral("ezoe")), nullptr);
@@ -138,13 +139,54 @@ TEST_F(SearchWindow, NoMatchShowsTheNotFoundMessageInEitherLanguage)
     EXPECT_EQ(presenter.messages[1].text, QStringLiteral("Aucun \u00e9l\u00e9ment trouv\u00e9 !"));
 }
 
-TEST_F(SearchWindow, BaseThatDoesNotExistFindsNothing)
+TEST_F(SearchWindow, BaseThatDoesNotExistIsToldApartFromNothingFound)
 {
     Open("LDAPPath=OU=Nowhere,%LDAP_DOMAIN%\n");
+    ShowCounter busyShown(&Busy());
     Search(QStringLiteral("*"));
     EXPECT_EQ(Rows().rowCount(), 0);
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages[0].text, QStringLiteral("No element found !"));
+    EXPECT_EQ(presenter.messages[0].icon, ModalPresenter::Icon::Error);
+    EXPECT_EQ(presenter.messages[0].text,
+              QStringLiteral("The LDAP base does not exist : OU=Nowhere,") + Variables::DomainDn);
+    Variables::FrenchMode = true;
+    Search(QStringLiteral("*"));
+    ASSERT_EQ(presenter.messages.size(), 2u);
+    EXPECT_EQ(presenter.messages[1].text,
+              QStringLiteral("La base LDAP n'existe pas : OU=Nowhere,") + Variables::DomainDn);
+    EXPECT_EQ(busyShown.shown, 0);
+}
+
+TEST_F(SearchWindow, NamesInAnyScriptAreFoundListedAndTipped)
+{
+    Open(kStaffBase);
+    const struct {
+        const char* typed;
+        const char* id;
+        const char* tip;
+    } cases[] = {
+        {"Łukasz", "lnowak",
+         "Full name : Łukasz Nowak\nId : lnowak\nTitle : Księgowy\nFirst name : Łukasz\n"
+         "Last name : Nowak\nEmail : lnowak@corp.example.test\nFQDN : CN=Łukasz Nowak,OU=Staff,"},
+        {"Петрова", "opetrova",
+         "Full name : Ольга Петрова\nId : opetrova\nTitle : Инженер\nFirst name : Ольга\n"
+         "Last name : Петрова\nEmail : opetrova@corp.example.test\nFQDN : CN=Ольга Петрова,OU=Staff,"},
+        {"Ольг*", "opetrova", nullptr},
+    };
+    for (const auto& c : cases) {
+        Search(QString::fromUtf8(c.typed));
+        ASSERT_EQ(Rows().rowCount(), 1) << c.typed;
+        const UserRow& row = *Rows().Row(0);
+        EXPECT_EQ(row.caption, QString::fromUtf8(c.id));
+        EXPECT_EQ(row.text(UserRow::Container), QStringLiteral("Staff"));
+        if (c.tip) {
+            EXPECT_EQ(Fiche().LVUtilisateursInfoTip(&row), QString::fromUtf8(c.tip) + Variables::DomainDn);
+        }
+        // The columns show what the tip shows.
+        EXPECT_EQ(Rows().data(Rows().index(0, 1), Qt::DisplayRole).toString(), row.text(UserRow::LastName));
+        EXPECT_EQ(Rows().data(Rows().index(0, 2), Qt::DisplayRole).toString(), row.text(UserRow::FirstName));
+    }
+    EXPECT_TRUE(presenter.messages.empty());
 }
 
 TEST_F(SearchWindow, FilterWithoutPlaceholderIgnoresTheText)
@@ -181,11 +223,10 @@ TEST_F(SearchWindow, SortByLastNameFoldsAsciiOnly)
 TEST_F(SearchWindow, StopKeepsTheRowsReadSoFarAndANewSearchReadsAll)
 {
     Open(kBulkBase);
-    // The first row reaches the list at once. Then a second search and the
-    // password dialog are tried on top of the walk, and Stop is queued: it is
-    // handled when the loop next lets messages through, before entry 2.
+    // When the first rows are listed, a second search and the password dialog
+    // are tried on top of the walk (both refused), then Stop is clicked.
     bool firstRowSeen = false;
-    int readWhenStopHandled = -1;
+    int readWhenStopped = -1;
     QObject::connect(&Rows(), &QAbstractItemModel::rowsInserted, [&] {
         if (firstRowSeen)
             return;
@@ -196,14 +237,16 @@ TEST_F(SearchWindow, StopKeepsTheRowsReadSoFarAndANewSearchReadsAll)
         Fiche().btnRechercherClick();
         QMetaObject::invokeMethod(Busy().BtnArret, "click", Qt::QueuedConnection);
     });
-    QObject::connect(Busy().BtnArret, &QPushButton::clicked,
-                     [&] { readWhenStopHandled = Rows().AppendedRows(); });
+    QObject::connect(Busy().BtnArret, &QPushButton::clicked, [&] { readWhenStopped = Rows().AppendedRows(); });
     Search(QStringLiteral("*"));
 
     ASSERT_TRUE(firstRowSeen);
     EXPECT_EQ(presenter.dialogShowings, 0);
-    EXPECT_EQ(readWhenStopHandled, 1);
-    EXPECT_EQ(Rows().rowCount(), 2); // the entry of the pass that handled Stop is listed too
+    // The rows read so far stay; the walk read nothing more than what was
+    // already on its way when Stop came.
+    EXPECT_GE(readWhenStopped, 1);
+    EXPECT_GE(Rows().rowCount(), readWhenStopped);
+    EXPECT_LT(Rows().rowCount(), 2000);
     EXPECT_TRUE(Variables::StopRequested);
     EXPECT_FALSE(Busy().isVisible());
     EXPECT_FALSE(Fiche().SearchRunning());
@@ -223,7 +266,9 @@ TEST_F(SearchWindow, ClosingTheWindowEndsTheWalk)
         QMetaObject::invokeMethod(&Fiche(), "close", Qt::QueuedConnection);
     });
     Search(QStringLiteral("*"));
-    EXPECT_EQ(Rows().rowCount(), 2);
+    EXPECT_GE(Rows().rowCount(), 1);
+    EXPECT_LT(Rows().rowCount(), 2000);
     EXPECT_FALSE(Busy().isVisible());
     EXPECT_FALSE(Fiche().SearchRunning());
+    EXPECT_TRUE(presenter.messages.empty());
 }

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -33,11 +34,21 @@ protected:
     // Opens the windows; config is the content of VeskPasswords.cfg (none when null).
     void Open(const QByteArray& config = {})
     {
+        Create(config);
+        WaitForDiscovery();
+        ASSERT_FALSE(Variables::PdcName.isEmpty()) << "run inside the test domain's namespace";
+    }
+
+    // Opens and shows the windows without waiting for the domain.
+    void Create(const QByteArray& config = {})
+    {
         Variables::FrenchMode = false;
         Variables::MustChangePassword = true;
         Variables::HideMustChange = false;
         Variables::SortColumn = 0;
         Variables::StopRequested = false;
+        Variables::PdcName.clear();
+        Variables::DomainDn.clear();
         if (!config.isNull()) {
             QFile file(folder_.filePath(QStringLiteral("VeskPasswords.cfg")));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -45,8 +56,38 @@ protected:
         }
         windows_ = std::make_unique<ProgramWindows>(presenter, folder_.path());
         Fiche().show();
-        ASSERT_FALSE(Variables::PdcName.isEmpty()) << "run inside the test domain's namespace";
     }
+
+    // Discovery runs off the window thread; the window shows before it ends.
+    void WaitForDiscovery()
+    {
+        QSignalSpy finished(&Fiche(), &TFichePrincipale::discoveryFinished);
+        if (Fiche().DiscoveryRunning()) {
+            ASSERT_TRUE(finished.wait(kWaitMs));
+        }
+    }
+
+    // Waits until the running search has listed its rows and said its messages.
+    void WaitForSearch()
+    {
+        QSignalSpy finished(&Fiche(), &TFichePrincipale::searchFinished);
+        if (Fiche().SearchRunning()) {
+            ASSERT_TRUE(finished.wait(kWaitMs));
+        }
+    }
+
+    // Double-clicks the selected row and waits for the write's outcome.
+    void DoubleClick()
+    {
+        QSignalSpy finished(&Fiche(), &TFichePrincipale::passwordChangeFinished);
+        Fiche().LVUtilisateursDblClick();
+        if (Fiche().PasswordWriteRunning()) {
+            ASSERT_TRUE(finished.wait(kWaitMs));
+        }
+    }
+
+    // Waits far longer than any directory call's own limit.
+    static constexpr int kWaitMs = 120000;
 
     TFichePrincipale& Fiche() { return windows_->FichePrincipale; }
     TFicheEnCours& Busy() { return windows_->FicheEnCours; }
@@ -56,6 +97,7 @@ protected:
     {
         Fiche().ERecherche->setText(text);
         Fiche().btnRechercher->click();
+        WaitForSearch();
     }
 
     // The row whose identifier is id, or null.

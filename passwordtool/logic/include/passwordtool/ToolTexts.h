@@ -32,6 +32,13 @@ inline constexpr TextPair ColumnLastName{"Nom", "Last name"};
 inline constexpr TextPair ColumnFirstName{"Prénom", "First name"};
 inline constexpr TextPair ColumnContainer{"Conteneur", "Container"};
 inline constexpr TextPair NotFound{"Aucun élément trouvé !", "No element found !"};
+// Why a search could not run, what cut it short; a second line gives the
+// system text and the code (FailureDetail).
+inline constexpr TextPair SearchFailed{"La recherche n'a pas pu être faite !",
+                                       "The search could not be done !"};
+inline constexpr TextPair BaseMissing{"La base LDAP n'existe pas : %1",
+                                      "The LDAP base does not exist : %1"};
+inline constexpr TextPair ListIncomplete{"La liste est incomplète !", "The list is incomplete !"};
 
 // Tip of a row
 inline constexpr TextPair TipFullName{"Nom complet : %1", "Full name : %1"};

@@ -1,5 +1,7 @@
 #include "ConsoleDialogs.h"
 
+#include "sharedui/MessageBoxes.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -28,14 +30,9 @@ public:
     {
         // The class library's titles and button, French in both languages.
         const bool error = kind == MessageKind::Error;
-        QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information,
-                        error ? QStringLiteral("Erreur") : QStringLiteral("Informations"), text,
-                        QMessageBox::Ok, parent);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-        // The texts carry outside data (paths, names, directory answers): never markup.
-        box.setTextFormat(Qt::PlainText);
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
+        SharedUi::ShowMessageBox(parent, error ? SharedUi::MessageIcon::Error : SharedUi::MessageIcon::Information,
+                                 error ? QStringLiteral("Erreur") : QStringLiteral("Informations"), text,
+                                 QStringLiteral("OK"));
     }
 
     QString AskSaveFileName(QWidget* parent, const SaveFileRequest& request) override

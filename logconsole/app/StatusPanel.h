@@ -1,12 +1,11 @@
 #pragma once
 
-// One panel of the status bar: an optional 16 × 16 image and a text.
+// One panel of the console's status bar: the shared panel, its image chosen by the index
+// of the console's status images.
 
-#include <QWidget>
+#include "sharedui/StatusPanel.h"
 
-class QLabel;
-
-class StatusPanel : public QWidget {
+class StatusPanel : public SharedUi::StatusPanel {
     Q_OBJECT
 public:
     explicit StatusPanel(QWidget* parent = nullptr);
@@ -14,11 +13,7 @@ public:
     // -1: no image.
     void setImage(int statusImageIndex);
     int image() const { return image_; }
-    void setText(const QString& text);
-    QString text() const;
 
 private:
-    QLabel* icon_;
-    QLabel* text_;
     int image_ = -1;
 };

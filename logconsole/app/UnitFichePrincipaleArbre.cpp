@@ -10,6 +10,7 @@
 #include "Variables.h"
 #include "logic/CollationSort.h"
 #include "shared/Utils.h"
+#include "sharedui/HourglassGuard.h"
 #include "viewer/LogViewer.h"
 
 #include <QApplication>
@@ -103,26 +104,6 @@ QTreeWidgetItem* MakeNode(const QString& text, int image)
     return new LogNode(text, image);
 }
 
-// Clears the hourglass however the refresh ends.
-class HourglassGuard {
-public:
-    explicit HourglassGuard(bool show) : shown_(show)
-    {
-        if (shown_)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~HourglassGuard()
-    {
-        if (shown_)
-            QApplication::restoreOverrideCursor();
-    }
-    HourglassGuard(const HourglassGuard&) = delete;
-    HourglassGuard& operator=(const HourglassGuard&) = delete;
-
-private:
-    bool shown_;
-};
-
 } // namespace
 
 int TFichePrincipale::ImageIndex(const QTreeWidgetItem* node)
@@ -209,7 +190,7 @@ bool TFichePrincipale::RefreshBranches(std::initializer_list<LogCategory> catego
     std::vector<LogStore::FolderListing> listings;
     {
         // No hourglass for missing folders only.
-        const HourglassGuard hourglass(anyFolder);
+        const SharedUi::HourglassGuard hourglass(anyFolder);
         QFutureWatcher<std::vector<LogStore::FolderListing>> watcher;
         QEventLoop wait;
         connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);

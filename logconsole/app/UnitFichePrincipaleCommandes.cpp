@@ -12,6 +12,7 @@
 #include "logarchive/LogArchiver.h"
 #include "logic/DirectoryFacts.h"
 #include "shared/Utils.h"
+#include "sharedui/HourglassGuard.h"
 #include "viewer/LogViewer.h"
 #include "viewer/RtfWriter.h"
 
@@ -37,14 +38,6 @@ void ShowingUncaughtErrors(QWidget* parent, Handler&& handler)
     }
 }
 
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
-
 } // namespace
 
 void TFichePrincipale::Informatons1Click()
@@ -67,7 +60,7 @@ void TFichePrincipale::Informatons1Click()
         std::optional<QStringList> found;
         Utils::ResultCode code;
         {
-            const Hourglass hourglass;
+            const SharedUi::HourglassGuard hourglass;
             code = Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::DomainDn),
                                         Utils::ToLdapText(DirectoryFacts::SearchFilter(kind, name)), found);
         }
@@ -84,7 +77,7 @@ void TFichePrincipale::Informatons1Click()
         QString joined;
         QStringList values;
         {
-            const Hourglass hourglass;
+            const SharedUi::HourglassGuard hourglass;
             // Only the first object found is shown.
             path = Utils::DirectoryPath(Variables::PdcName, found->constFirst());
             // The list form: a value holding ';' does not shift the later lines.

@@ -1,13 +1,14 @@
 #pragma once
 
-// The console's globals, set once during start-up and read everywhere after.
+// The console's globals, set once during start-up and read everywhere after: those both
+// programs keep (shared/Variables.h) and the console's own.
+
+#include "shared/Variables.h"
 
 #include <QString>
 
 namespace Variables {
 
-// True when the user's abbreviated language name begins with "FR".
-inline bool FrenchMode = false;
 // The log store's folder, ending with "/": the program's folder when the store is beside
 // it, else where the command line, the environment or the configuration named it.
 inline QString LogRoot;
@@ -16,14 +17,5 @@ inline QString ProgramFile;
 // False when the store was found elsewhere than beside the program: a launcher then
 // names it with --store.
 inline bool LogRootBesideProgram = true;
-// The primary domain controller without leading backslashes; empty when none was found.
-inline QString PdcName;
-inline QString NetbiosDomainName;
-// Lower case; "local" when the domain lookup raised a failure; empty when nothing was found.
-inline QString DnsDomainName;
-inline QString DomainDn;
-inline QString LocalComputer;
-// DOMAIN\user; empty when the lookup failed.
-inline QString CurrentUser;
 
 } // namespace Variables

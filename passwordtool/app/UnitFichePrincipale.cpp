@@ -13,6 +13,7 @@
 
 #include "shared/Error.h"
 #include "shared/Utils.h"
+#include "sharedui/StatusPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,16 +50,10 @@ QString Text(const TextPair& pair)
 // One status bar panel: a 16 x 16 picture before a text that sizes the panel.
 QWidget* StatusPanel(QWidget* parent, QLabel*& image, QLabel*& text, const QString& picture)
 {
-    auto* panel = new QWidget(parent);
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(2, 0, 6, 0);
-    layout->setSpacing(3);
-    image = new QLabel(panel);
-    image->setFixedSize(16, 16);
-    image->setPixmap(QPixmap(picture));
-    text = new QLabel(panel);
-    layout->addWidget(image);
-    layout->addWidget(text);
+    auto* panel = new SharedUi::StatusPanel(parent, 2, 3);
+    panel->setPixmap(QPixmap(picture));
+    image = panel->imageLabel();
+    text = panel->textLabel();
     return panel;
 }
 

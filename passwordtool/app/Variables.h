@@ -1,8 +1,10 @@
 #pragma once
 
-// The password tool's globals: set during start-up, read by every window.
+// The password tool's globals: set during start-up, read by every window. Those both
+// programs keep are in shared/Variables.h.
 
 #include "passwordtool/PasswordPolicy.h"
+#include "shared/Variables.h"
 
 #include <QString>
 
@@ -10,15 +12,8 @@
 
 namespace Variables {
 
-inline bool FrenchMode = false;
 inline QString ProgramFolder;
 inline QString ConfigFilePath;
-inline QString LocalComputer;
-inline QString CurrentUser;
-inline QString PdcName;
-inline QString NetbiosDomainName;
-inline QString DnsDomainName;
-inline QString DomainDn;
 inline QString LdapPath;
 inline QString LdapFilter;
 inline bool MustChangePassword = true;

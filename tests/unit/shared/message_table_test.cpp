@@ -56,10 +56,11 @@ TEST(MessageTable, EveryCodeReadsATextOfItsOwnSpaceInBothLanguages)
         for (ResultCode code : kWindowsCodes) {
             EXPECT_FALSE(SystemErrorText(code, french).isEmpty()) << code << " " << french;
             // An HRESULT of the Windows facility reads its Windows code's text.
-            if (code != 0)
+            if (code != 0) {
                 EXPECT_EQ(SystemErrorText(platform::HResultFromWin32(code), french),
                           SystemErrorText(code, french))
                     << code;
+            }
         }
         for (ResultCode code : kComCodes)
             EXPECT_FALSE(SystemErrorText(code, french).isEmpty()) << std::hex << code;
@@ -89,11 +90,13 @@ TEST(MessageTable, SharedNumbersNeverBorrowAnotherSpacesText)
     for (ResultCode code = 1; code <= 0x61; ++code) {
         const QString windows = SystemErrorText(code, false);
         const QString ldap = LdapErrorText(code, false);
-        if (!windows.isEmpty() && !ldap.isEmpty())
+        if (!windows.isEmpty() && !ldap.isEmpty()) {
             EXPECT_NE(windows, ldap) << code;
+        }
         // A number only the LDAP space knows has no Windows text at all.
-        if (windows.isEmpty())
+        if (windows.isEmpty()) {
             EXPECT_EQ(SystemErrorText(platform::HResultFromWin32(code), false), QString()) << code;
+        }
     }
     // Codes no table knows give nothing.
     EXPECT_EQ(SystemErrorText(4242, false), QString());

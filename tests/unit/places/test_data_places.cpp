@@ -143,8 +143,9 @@ TEST(Places, PasswordConfigurationFollowsTheSameOrder)
         EXPECT_EQ(found.place,
                   c.expected ? tree.at(QLatin1String(c.expected) + QStringLiteral("VeskPasswords.cfg")) : QString());
         EXPECT_EQ(found.besideProgram, c.besideProgram);
-        if (!c.expected)
+        if (!c.expected) {
             EXPECT_EQ(found.looked.size(), 4);
+        }
     }
     // A folder named like the file is not the file.
     const Tree tree;

@@ -173,6 +173,7 @@ void TFichePrincipale::BuildControls()
     connect(Arbre, &QTreeWidget::currentItemChanged, this, [this] { ArbreChange(); });
     connect(Arbre, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupArbre->popup(Arbre->viewport()->mapToGlobal(pos)); });
+    ConnectLogViewer();
     connect(MJournal, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupJournal->popup(MJournal->viewport()->mapToGlobal(pos)); });
 }

@@ -9,10 +9,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 class HistoryLoader;
 class HistoryView;
+class LineSink;
 class LogTree;
 class LogViewer;
 class MemoFindDialog;
@@ -81,6 +85,10 @@ public:
     // Image index of a tree node (its kind): 0 root, 1/2/5 branches, 3/4/6 entries.
     static int ImageIndex(const QTreeWidgetItem* node);
 
+    // What else is built from the pass that reads a selected log (it gets every line); asked
+    // with the log's path each time an entry's log is loaded.
+    std::function<std::vector<std::shared_ptr<LineSink>>(const QString& path)> LogLineSinks;
+
     // True while a refresh reads the store; refresh commands are refused meanwhile.
     bool IsRefreshing() const { return refreshing_; }
 
@@ -135,6 +143,9 @@ private:
     // The category of an entry node; false for the root, a branch or nothing.
     bool EntryCategory(const QTreeWidgetItem* node, LogStore::LogCategory& category) const;
     void SortDomainChildren();
+    void ConnectLogViewer();
+    void ShowLogStatus(const QString& text);
+    void ClearLogStatus();
 
     // The right pane under the tab bar of the log and its history.
     QWidget* RightColumn();
@@ -151,11 +162,43 @@ private:
     void BeginLongOperation();
     void EndLongOperation();
 
+    // Holds the flag that refuses a second command while one runs, and the long
+    // operation the window waits for; both are let go however the command ends
+    // (an error thrown included), then `onExit` runs.
+    class LongOperation {
+    public:
+        LongOperation(TFichePrincipale* window, bool& flag, std::function<void()> onExit = {})
+            : window_(window), flag_(flag), onExit_(std::move(onExit))
+        {
+            flag_ = true;
+            window_->BeginLongOperation();
+        }
+        ~LongOperation()
+        {
+            flag_ = false;
+            if (onExit_)
+                onExit_();
+            window_->EndLongOperation();
+        }
+        LongOperation(const LongOperation&) = delete;
+        LongOperation& operator=(const LongOperation&) = delete;
+
+    private:
+        TFichePrincipale* window_;
+        bool& flag_;
+        std::function<void()> onExit_;
+    };
+    bool RefreshBranchesGuarded(std::initializer_list<LogStore::LogCategory> categories, bool sorted);
+    void ArchiveLogs();
+
     bool refreshing_ = false;
     bool archiving_ = false;
     int longOperations_ = 0;
     bool closePending_ = false;
     bool shownOnce_ = false;
+    bool reloadInPlace_ = false;
+    bool logStatusShown_ = false;
+    QString shownLogPath_;
 };
 
 // The windows the program entry creates.

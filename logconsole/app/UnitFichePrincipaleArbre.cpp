@@ -6,6 +6,7 @@
 #include "ConsoleArt.h"
 #include "ConsoleDialogs.h"
 #include "LogTree.h"
+#include "StatusPanel.h"
 #include "SummaryPanel.h"
 #include "Variables.h"
 #include "logic/CollationSort.h"
@@ -22,6 +23,10 @@
 #include <QStackedWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
+#include <memory>
+#include <optional>
 #include <vector>
 
 using LogStore::LogCategory;
@@ -158,12 +163,22 @@ bool TFichePrincipale::EntryCategory(const QTreeWidgetItem* node, LogCategory& c
 
 bool TFichePrincipale::RefreshBranches(std::initializer_list<LogCategory> categories, bool sorted)
 {
+    // A refresh that fails (memory) ends in a message, not in the end of the console.
+    try {
+        return RefreshBranchesGuarded(categories, sorted);
+    } catch (const std::exception& error) {
+        ConsoleDialogs::ShowError(this, QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+}
+
+bool TFichePrincipale::RefreshBranchesGuarded(std::initializer_list<LogCategory> categories, bool sorted)
+{
     // A refresh waits for its listing with the window alive; a second one
     // started meanwhile would interleave with it, so it is refused.
     if (refreshing_)
         return false;
-    refreshing_ = true;
-    BeginLongOperation();
+    std::optional<LongOperation> operation(std::in_place, this, refreshing_);
 
     const QString root = Variables::LogRoot;
     const std::vector<LogCategory> wanted(categories);
@@ -194,19 +209,31 @@ bool TFichePrincipale::RefreshBranches(std::initializer_list<LogCategory> catego
         QFutureWatcher<std::vector<LogStore::FolderListing>> watcher;
         QEventLoop wait;
         connect(&watcher, &QFutureWatcherBase::finished, &wait, &QEventLoop::quit);
-        watcher.setFuture(QtConcurrent::run([root, wanted, sorted] {
+        auto failure = std::make_shared<QString>();
+        watcher.setFuture(QtConcurrent::run([root, wanted, sorted, failure] {
+            // The thread's entry: a listing that fails (memory) comes back as a message.
             std::vector<LogStore::FolderListing> result;
-            const QCollator collator = LogStore::TreeCollator();
-            for (LogCategory category : wanted) {
-                result.push_back(LogStore::ListFolder(root + LogStore::FolderName(category)));
-                if (sorted)
-                    LogStore::SortByCollation(result.back().names, collator);
+            try {
+                const QCollator collator = LogStore::TreeCollator();
+                for (LogCategory category : wanted) {
+                    result.push_back(LogStore::ListFolder(root + LogStore::FolderName(category)));
+                    if (sorted)
+                        LogStore::SortByCollation(result.back().names, collator);
+                }
+            } catch (const std::exception& error) {
+                result.clear();
+                *failure = QString::fromLocal8Bit(error.what());
             }
             return result;
         }));
         if (!watcher.isFinished())
             wait.exec();
         listings = watcher.result();
+        if (!failure->isEmpty()) {
+            operation.reset();
+            ConsoleDialogs::ShowError(this, *failure);
+            return true;
+        }
     }
 
     // Each branch is filled in one insertion: the view lays out once.
@@ -219,8 +246,7 @@ bool TFichePrincipale::RefreshBranches(std::initializer_list<LogCategory> catego
         BranchNode(wanted[i])->addChildren(entries);
     }
 
-    refreshing_ = false;
-    EndLongOperation();
+    operation.reset();
     if (selectionMoved)
         ArbreChange();
     return true;
@@ -279,8 +305,12 @@ void TFichePrincipale::Actualiser1Click()
         }
     }
     LogCategory category;
-    if (EntryCategory(node, category))
+    if (EntryCategory(node, category)) {
+        // The same entry read again: the caret and the view stay where they were.
+        reloadInPlace_ = true;
         ArbreChange();
+        reloadInPlace_ = false;
+    }
 }
 
 void TFichePrincipale::Actualiser2Click()
@@ -319,7 +349,11 @@ void TFichePrincipale::ArbreChange()
     QTreeWidgetItem* node = Arbre->currentItem();
     // However this ends, the history tab follows the selection.
     const auto historyFollows = qScopeGuard([this] { HistoryFollowSelection(); });
-    MJournal->clearText();
+    const bool inPlace = std::exchange(reloadInPlace_, false);
+    // Selecting anything ends the reading of the log shown before.
+    if (!inPlace)
+        MJournal->clearText();
+    ClearLogStatus();
     if (!node)
         return;
 
@@ -351,7 +385,56 @@ void TFichePrincipale::ArbreChange()
         return;
     RightPane->setCurrentWidget(MJournal);
     const QString path = LogStore::ResolveLogFile(Variables::LogRoot, category, node->text(0));
-    if (!MJournal->loadFile(path)) {
+    std::vector<std::shared_ptr<LineSink>> sinks;
+    if (LogLineSinks)
+        sinks = LogLineSinks(path);
+    shownLogPath_ = path;
+    if (!MJournal->loadFile(path, std::move(sinks), inPlace)) {
         ConsoleDialogs::ShowError(this, Utils::FillFirst(loadFailure, path));
     }
+}
+
+void TFichePrincipale::ConnectLogViewer()
+{
+    // The log is read in the background: its progress and its end show in the status bar's
+    // last panel (unless an archive run is telling its own there), a failure in the load
+    // failure box.
+    connect(MJournal, &LogViewer::indexingProgress, this, [this](qint64 done, qint64 total) {
+        constexpr qint64 kLargeLog = 16 << 20;
+        if (total < kLargeLog || done >= total)
+            return;
+        const int percent = int(done * 100 / total);
+        ShowLogStatus(Variables::FrenchMode ? QStringLiteral("Lecture du journal : %1 %").arg(percent)
+                                            : QStringLiteral("Reading the log : %1 %").arg(percent));
+    });
+    connect(MJournal, &LogViewer::indexingFinished, this, &TFichePrincipale::ClearLogStatus);
+    connect(MJournal, &LogViewer::reloaded, this, &TFichePrincipale::ClearLogStatus);
+    connect(MJournal, &LogViewer::loadFailed, this, [this](const QString&) {
+        ClearLogStatus();
+        const QString message = Variables::FrenchMode ? QStringLiteral("Impossible d'ouvrir le fichier \"%1\" !")
+                                                      : QStringLiteral("Unable to open file \"%1\" !");
+        ConsoleDialogs::ShowError(this, Utils::FillFirst(message, shownLogPath_));
+    });
+    connect(MJournal, &LogViewer::fileDeleted, this, [this] {
+        const QString text = Variables::FrenchMode
+                                 ? QStringLiteral("Le fichier \"%1\" a été supprimé ; son texte reste affiché.")
+                                 : QStringLiteral("File \"%1\" was deleted; its text stays shown.");
+        ShowLogStatus(Utils::FillFirst(text, shownLogPath_));
+    });
+}
+
+void TFichePrincipale::ShowLogStatus(const QString& text)
+{
+    if (archiving_)
+        return;
+    StatusPanels[3]->setText(text);
+    logStatusShown_ = true;
+}
+
+void TFichePrincipale::ClearLogStatus()
+{
+    if (!logStatusShown_ || archiving_)
+        return;
+    StatusPanels[3]->setText(QString());
+    logStatusShown_ = false;
 }

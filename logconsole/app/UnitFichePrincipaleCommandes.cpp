@@ -94,6 +94,11 @@ void TFichePrincipale::Informatons1Click()
 
 void TFichePrincipale::Archiverlesjournaux1Click()
 {
+    ShowingUncaughtErrors(this, [this] { ArchiveLogs(); });
+}
+
+void TFichePrincipale::ArchiveLogs()
+{
     // One archive at a time: the command is refused while one is written.
     if (archiving_)
         return;
@@ -109,8 +114,7 @@ void TFichePrincipale::Archiverlesjournaux1Click()
     panel->setImage(5);
     panel->setText(statusText);
 
-    archiving_ = true;
-    BeginLongOperation();
+    const LongOperation operation(this, archiving_, [this] { Archiverlesjournaux1->setEnabled(true); });
     Archiverlesjournaux1->setEnabled(false);
     LogArchive::ArchiveResult result;
     {
@@ -133,7 +137,6 @@ void TFichePrincipale::Archiverlesjournaux1Click()
             wait.exec();
     }
     Archiverlesjournaux1->setEnabled(true);
-    archiving_ = false;
     // The count was only for the run; what stays is the backup text itself.
     panel->setText(statusText);
 
@@ -193,7 +196,6 @@ void TFichePrincipale::Archiverlesjournaux1Click()
         panel->setText(QString());
         break;
     }
-    EndLongOperation();
 }
 
 void TFichePrincipale::PopupJournalPopup()

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <new>
 #include <thread>
 
 #include <unistd.h>
@@ -109,7 +110,22 @@ void LogArchiver::start(const QDateTime& when)
     run_->cancel = false;
     run_->running = true;
     run_->thread = std::thread([this, when] {
-        const ArchiveResult result = run(when);
+        // The thread's entry: whatever the run throws ends in a failed result (its temporary
+        // file is removed on the way out), never in the end of the program.
+        ArchiveResult result;
+        try {
+            result = run(when);
+        } catch (const std::bad_alloc&) {
+            result = ArchiveResult();
+            result.outcome = Outcome::Failed;
+            result.folder = BackupFolder(logRoot_);
+            result.error = ErrnoText(ENOMEM);
+        } catch (const std::exception& e) {
+            result = ArchiveResult();
+            result.outcome = Outcome::Failed;
+            result.folder = BackupFolder(logRoot_);
+            result.error = QString::fromLocal8Bit(e.what());
+        }
         run_->running = false;
         emit finished(result);
     });

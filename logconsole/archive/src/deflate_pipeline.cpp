@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <fcntl.h>
@@ -224,8 +225,17 @@ private:
                 if (stop_)
                     break;
             }
-            Deflated out = zlibReady ? deflatePiece(stream, pieces_[index], input)
-                                     : Deflated { {}, 0, 0, ENOMEM, false };
+            Deflated out { {}, 0, 0, ENOMEM, false };
+            // A thread's entry: a piece that cannot be compressed (memory) leaves its log out
+            // with a reason, it never ends the program.
+            try {
+                if (zlibReady)
+                    out = deflatePiece(stream, pieces_[index], input);
+            } catch (const std::bad_alloc&) {
+                out = Deflated { {}, 0, 0, ENOMEM, false };
+            } catch (...) {
+                out = Deflated { {}, 0, 0, EIO, false };
+            }
             finishPiece(pieces_[index]);
             {
                 std::lock_guard lock(mutex_);
@@ -323,7 +333,14 @@ PipelineResult WriteEntries(ZipWriter& writer, const std::vector<LogSource>& log
 {
     Pipeline pipeline(logs, cancel);
     pipeline.startWorkers(std::max(1, workers));
-    PipelineResult result = pipeline.write(writer, progress);
+    PipelineResult result;
+    try {
+        result = pipeline.write(writer, progress);
+    } catch (...) {
+        // The workers are joined whatever happens; the caller reports the failure.
+        pipeline.stopWorkers();
+        throw;
+    }
     pipeline.stopWorkers();
     return result;
 }

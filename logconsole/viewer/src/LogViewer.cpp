@@ -105,6 +105,24 @@ LogViewer::LogViewer(QWidget* parent)
     setLineWidth(1);
     horizontalScrollBar()->setSingleStep(qCeil(charWidth_));
     verticalScrollBar()->setSingleStep(1);
+    doc_.setFollowing(true);
+    connect(&doc_, &LogDocument::linesAdded, this, &LogViewer::linesAdded);
+    connect(&doc_, &LogDocument::linesChanged, this, [this] { viewport()->update(); });
+    connect(&doc_, &LogDocument::indexingProgress, this, &LogViewer::indexingProgress);
+    connect(&doc_, &LogDocument::indexingFinished, this, [this] {
+        applyPendingPlace(true);
+        emit indexingFinished();
+    });
+    connect(&doc_, &LogDocument::indexingFailed, this, [this](const QString& reason) {
+        pendingPlace_.reset();
+        resetView();
+        emit loadFailed(reason);
+    });
+    connect(&doc_, &LogDocument::reloaded, this, [this] {
+        resetView();
+        emit reloaded();
+    });
+    connect(&doc_, &LogDocument::fileDeleted, this, &LogViewer::fileDeleted);
     documentChanged();
 }
 
@@ -117,20 +135,28 @@ void LogViewer::setStyler(const TAdvVeskLogMemoStyler& styler)
     viewport()->update();
 }
 
-bool LogViewer::loadFile(const QString& path)
+bool LogViewer::loadFile(const QString& path, std::vector<std::shared_ptr<LineSink>> sinks, bool keepPlace,
+                         QString* error)
 {
+    std::optional<Place> place;
+    if (keepPlace && lineCount() > 0)
+        place = Place{caret_, anchor_, verticalScrollBar()->value(), horizontalScrollBar()->value()};
     // Free the old log first: holding two large logs at once would double the peak.
     clearText();
-    DecodedLog log;
-    if (!readLogFile(path, &log)) return false;
-    doc_.setDecoded(std::move(log));
-    documentChanged();
+    if (!doc_.open(path, std::move(sinks), error)) return false;
+    pendingPlace_ = place;
     return true;
 }
 
 void LogViewer::clearText()
 {
+    pendingPlace_.reset();
     doc_.clear();
+    resetView();
+}
+
+void LogViewer::resetView()
+{
     caret_ = anchor_ = TextPosition();
     preferredColumn_ = -1;
     verticalScrollBar()->setValue(0);
@@ -138,12 +164,41 @@ void LogViewer::clearText()
     documentChanged();
 }
 
+void LogViewer::linesAdded(qsizetype, qsizetype, bool grown)
+{
+    // Measured before the scroll range grows: a view that showed the last line keeps showing it.
+    QScrollBar* v = verticalScrollBar();
+    const bool atEnd = v->value() >= v->maximum();
+    documentChanged();
+    if (grown && atEnd) v->setValue(v->maximum());
+    applyPendingPlace(false);
+}
+
+void LogViewer::applyPendingPlace(bool finished)
+{
+    // The place is restored once its line is there (or the log turned out shorter).
+    if (!pendingPlace_) return;
+    const Place p = *pendingPlace_;
+    if (!finished && std::max(p.caret.line, p.anchor.line).value >= doc_.lineCount()) return;
+    pendingPlace_.reset();
+    anchor_ = clampPosition(p.anchor);
+    caret_ = clampPosition(p.caret);
+    updateScrollBars();
+    verticalScrollBar()->setValue(p.top);
+    horizontalScrollBar()->setValue(p.left);
+    viewport()->update();
+}
+
+void LogViewer::setBlockSize(qint64 bytes) { doc_.setBlockSize(bytes); }
+
+bool LogViewer::isIndexing() const { return doc_.isIndexing(); }
+
 int LogViewer::lineCount() const { return int(doc_.lineCount()); }
 
 QString LogViewer::lineText(int line) const
 {
     if (line < 0 || line >= doc_.lineCount()) return {};
-    return doc_.line(LineIndex(line)).toString();
+    return doc_.line(LineIndex(line));
 }
 
 QList<LogPiece> LogViewer::linePieces(int line) const
@@ -255,7 +310,7 @@ void LogViewer::paintEvent(QPaintEvent* e)
         if (li.value >= doc_.lineCount()) break;
         const int y = row * lineHeight_;
         if (y > e->rect().bottom() || y + lineHeight_ < e->rect().top()) continue;
-        const QStringView text = doc_.line(li);
+        const QString text = doc_.line(li);
         pieces.clear();
         scanner_.scanLine(text, doc_.stateAtStart(li), &pieces, lastCol, firstCol);
         qsizetype selFrom = -1, selTo = -1;
@@ -272,7 +327,7 @@ void LogViewer::paintEvent(QPaintEvent* e)
             if (end <= from) return;
             p.setFont(fonts.fonts[f.style.bits & 15]);
             p.setPen(selected ? ViewerLook::SelectionText : f.text);
-            p.drawText(QPointF(x, y + ascent_), text.sliced(from, end - from).toString());
+            p.drawText(QPointF(x, y + ascent_), text.sliced(from, end - from));
         };
         for (const LogPiece& piece : pieces) {
             const qsizetype a = std::max(piece.offset, firstCol);
@@ -374,9 +429,9 @@ void LogViewer::deleteSelection()
 {
     if (!hasSelection()) return;
     const TextPosition a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
-    const QString head = doc_.line(a.line).first(a.column).toString();
-    const QStringView tailLine = doc_.line(b.line);
-    doc_.replaceLine(a.line, head + tailLine.sliced(b.column).toString());
+    const QString head = doc_.line(a.line).first(a.column);
+    const QString tailLine = doc_.line(b.line);
+    doc_.replaceLine(a.line, head + tailLine.sliced(b.column));
     if (b.line > a.line) doc_.removeLines(a.line.next(), b.line.value - a.line.value);
     caret_ = anchor_ = a;
 }
@@ -389,9 +444,9 @@ void LogViewer::insertText(const QString& typed)
     text.replace(u'\t', QLatin1StringView("    "));
     deleteSelection();
     if (doc_.lineCount() == 0) doc_.insertLines(LineIndex(0), {QString()});
-    const QStringView line = doc_.line(caret_.line);
-    const QString head = line.first(caret_.column).toString();
-    const QString tail = line.sliced(caret_.column).toString();
+    const QString line = doc_.line(caret_.line);
+    const QString head = line.first(caret_.column);
+    const QString tail = line.sliced(caret_.column);
     QStringList parts = text.split(u'\n');
     const qsizetype lastLen = parts.last().size();
     parts.first().prepend(head);
@@ -426,7 +481,7 @@ void LogViewer::keyPressEvent(QKeyEvent* e)
     const int rows = std::max(1, viewport()->height() / lineHeight_);
     TextPosition pos = caret_;
     const qsizetype lines = doc_.lineCount();
-    auto lineLen = [&](qsizetype l) { return l < lines ? doc_.lineLength(LineIndex(l)) : 0; };
+    auto lineLen = [&](qsizetype l) { return l >= 0 && l < lines ? doc_.lineLength(LineIndex(l)) : 0; };
     auto vertical = [&](qsizetype delta) {
         if (preferredColumn_ < 0) preferredColumn_ = pos.column;
         pos.line.value = std::clamp<qsizetype>(pos.line.value + delta, 0, std::max<qsizetype>(lines - 1, 0));
@@ -531,13 +586,13 @@ TextPosition LogViewer::positionAt(QPoint pt) const
 QUrl LogViewer::urlAt(TextPosition pos) const
 {
     if (pos.line.value >= doc_.lineCount()) return {};
-    const QStringView text = doc_.line(pos.line);
+    const QString text = doc_.line(pos.line);
     if (pos.column >= text.size()) return {};
     QList<LogPiece> pieces;
     scanner_.scanLine(text, doc_.stateAtStart(pos.line), &pieces, pos.column, pos.column);
     for (const LogPiece& piece : pieces)
         if (pos.column >= piece.offset && pos.column < piece.offset + piece.length)
-            return piece.style == LogStyle::Url ? urlFromRun(text.sliced(piece.offset, piece.length).toString())
+            return piece.style == LogStyle::Url ? urlFromRun(text.sliced(piece.offset, piece.length))
                                                 : QUrl();
     return {};
 }
@@ -578,7 +633,7 @@ void LogViewer::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton || doc_.lineCount() == 0) return;
     const TextPosition pos = positionAt(e->position().toPoint());
-    const QStringView l = doc_.line(pos.line);
+    const QString l = doc_.line(pos.line);
     qsizetype a = pos.column, b = pos.column;
     while (a > 0 && isWordChar(l[a - 1])) --a;
     while (b < l.size() && isWordChar(l[b])) ++b;
@@ -635,7 +690,7 @@ bool LogViewer::findNext(const QString& text, bool matchCase, bool wholeWord, bo
     if (!upwards) {
         const TextPosition from = std::max(anchor_, caret_);
         for (qsizetype li = from.line.value; li < doc_.lineCount(); ++li) {
-            const QStringView l = doc_.line(LineIndex(li));
+            const QString l = doc_.line(LineIndex(li));
             qsizetype at = li == from.line.value ? from.column : 0;
             while ((at = l.indexOf(text, at, cs)) >= 0) {
                 if (wordOk(l, at)) return select(li, at);
@@ -646,7 +701,7 @@ bool LogViewer::findNext(const QString& text, bool matchCase, bool wholeWord, bo
     }
     const TextPosition from = std::min(anchor_, caret_);
     for (qsizetype li = from.line.value; li >= 0; --li) {
-        const QStringView l = doc_.line(LineIndex(li));
+        const QString l = doc_.line(LineIndex(li));
         qsizetype at = (li == from.line.value ? from.column : l.size()) - text.size();
         while (at >= 0 && (at = l.lastIndexOf(text, at, cs)) >= 0) {
             if (wordOk(l, at)) return select(li, at);

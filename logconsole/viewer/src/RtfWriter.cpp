@@ -37,7 +37,7 @@ public:
         bool ok = true;
         for (qsizetype i = 0; i < doc.lineCount() && ok; ++i) {
             const LineIndex li(i);
-            const QStringView text = doc.line(li);
+            const QString text = doc.line(li);
             scanner_.scanLine(text, doc.stateAtStart(li), [&](const LogPiece& p) {
                 writePiece(text.sliced(p.offset, p.length), p.style);
                 if (out_.size() > (1 << 20)) ok = ok && flush();

@@ -12,6 +12,7 @@
 #include "UnitFichePrincipale.h"
 #include "Variables.h"
 #include "logic/LogStore.h"
+#include "viewer/LineSink.h"
 #include "viewer/LogViewer.h"
 
 #include <QAction>
@@ -29,6 +30,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <new>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -355,6 +359,59 @@ private slots:
         QCOMPARE(presenter.messages.size(), 7); // the discovery's only
     }
 
+    void logsThatCannotBeReadEndInTheMessage()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/ok.LOG"));
+        store.folder(QStringLiteral("USERS"));
+        // A named pipe named like a log: opening it must neither wait nor read.
+        QVERIFY(::mkfifo(QFile::encodeName(store.root() + QStringLiteral("USERS/pipe.LOG")).constData(), 0600) == 0);
+        auto w = open(store, false);
+        presenter.clear();
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "pipe"));
+        QCOMPARE(presenter.texts(),
+                 QStringList{QStringLiteral("Unable to open file \"%1USERS/pipe.LOG\" !").arg(store.root())});
+
+        // A pass that fails half-way (here a line consumer out of memory) ends in the same
+        // message, with the viewer empty, and the console goes on.
+        struct FailingSink : LineSink {
+            void addLine(qint64, QStringView) override { throw std::bad_alloc(); }
+            void finish(bool) override {}
+        };
+        w->LogLineSinks = [](const QString&) {
+            return std::vector<std::shared_ptr<LineSink>>{std::make_shared<FailingSink>()};
+        };
+        presenter.clear();
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "ok"));
+        QTRY_COMPARE(presenter.texts(),
+                     QStringList{QStringLiteral("Unable to open file \"%1USERS/ok.LOG\" !").arg(store.root())});
+        QCOMPARE(w->MJournal->lineCount(), 0);
+        w->LogLineSinks = nullptr;
+        w->Actualiser1Click();
+        QTRY_COMPARE(w->MJournal->lineCount(), 2);
+    }
+
+    void updateKeepsTheLineAndADeletedLogSaysSo()
+    {
+        TestStore store;
+        QByteArray log;
+        for (int i = 0; i < 500; ++i)
+            log += "[LOGON] line " + QByteArray::number(i) + "\r\n";
+        store.file(QStringLiteral("USERS/long.LOG"), log);
+        auto w = open(store, false);
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "long"));
+        QTRY_COMPARE(w->MJournal->lineCount(), 500);
+        w->MJournal->setCaret({LineIndex(420), 2});
+        w->Actualiser1Click();
+        QTRY_COMPARE(w->MJournal->lineCount(), 500);
+        QCOMPARE(w->MJournal->caret(), (TextPosition{LineIndex(420), 2}));
+
+        store.remove(QStringLiteral("USERS/long.LOG"));
+        QTRY_VERIFY(w->StatusPanels[3]->text().contains(QStringLiteral("was deleted")));
+        QCOMPARE(w->MJournal->lineCount(), 500);
+        QCOMPARE(w->MJournal->lineText(499), QStringLiteral("[LOGON] line 499"));
+    }
+
     void entrySelectionAndReload()
     {
         TestStore store;
@@ -367,7 +424,7 @@ private slots:
         // A log named in lower case is found though the entry is rebuilt with ".LOG".
         w->Arbre->setCurrentItem(Child(w->UsersNode, "jdupont"));
         QCOMPARE(w->RightPane->currentWidget(), w->MJournal);
-        QCOMPARE(w->MJournal->lineCount(), 2);
+        QTRY_COMPARE(w->MJournal->lineCount(), 2);
         QVERIFY(presenter.messages.isEmpty());
 
         // A folder named like a log cannot be opened.
@@ -494,6 +551,7 @@ private slots:
         store.file(QStringLiteral("USERS/u1.LOG"), "[LOGON] alpha\r\n[LOGOFF] beta\r\n[LOGON] alpha\r\n");
         auto w = open(store, french);
         w->Arbre->setCurrentItem(Child(w->UsersNode, "u1"));
+        QTRY_COMPARE(w->MJournal->lineCount(), 3);
         presenter.clear();
         w->MenuItem1Click();
         QVERIFY(w->MemoFindDialog1->isVisible());

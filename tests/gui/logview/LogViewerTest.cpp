@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 // Readable failure messages.
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -23,6 +26,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return f.fileName();
+}
+
+// Loads and waits until the whole log is indexed.
+bool loadAll(LogViewer& v, const QString& path, bool keepPlace = false)
+{
+    if (!v.loadFile(path, {}, keepPlace)) return false;
+    return QTest::qWaitFor([&] { return !v.isIndexing(); }, 10000);
 }
 
 QStringList shownLines(const LogViewer& v)
@@ -57,7 +67,7 @@ TEST_F(Viewer, TypedTextLivesUntilTheNextLoad)
 {
     const QByteArray content("[LOGON] User=\"jdoe\"\r\nsecond\tline\n");
     const QString path = writeFile(dir, QStringLiteral("jdoe.LOG"), content);
-    ASSERT_TRUE(viewer.loadFile(path));
+    ASSERT_TRUE(loadAll(viewer, path));
     const QStringList loaded{"[LOGON] User=\"jdoe\"", "second    line"};
     EXPECT_EQ(shownLines(viewer), loaded);
     EXPECT_EQ(viewer.caret(), TextPosition());
@@ -78,7 +88,7 @@ TEST_F(Viewer, TypedTextLivesUntilTheNextLoad)
     QTest::keyClick(&viewer, Qt::Key_Delete);
     EXPECT_EQ(shownLines(viewer), (QStringList{"Xecond    line"}));
 
-    ASSERT_TRUE(viewer.loadFile(path));
+    ASSERT_TRUE(loadAll(viewer, path));
     EXPECT_EQ(shownLines(viewer), loaded);
     EXPECT_EQ(viewer.caret(), TextPosition());
     QFile f(path);
@@ -88,7 +98,7 @@ TEST_F(Viewer, TypedTextLivesUntilTheNextLoad)
 
 TEST_F(Viewer, MouseSelectsAndCopiesPlainText)
 {
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "a.LOG", "[LOGON] Server=\"DC1\"\n")));
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "a.LOG", "[LOGON] Server=\"DC1\"\n")));
     QTest::mousePress(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 8) - QPoint(3, 0));
     QTest::mouseMove(viewer.viewport(), charPoint(0, 14) + QPoint(4, 0));
     QTest::mouseRelease(viewer.viewport(), Qt::LeftButton, {}, charPoint(0, 14) + QPoint(4, 0));
@@ -100,7 +110,7 @@ TEST_F(Viewer, MouseSelectsAndCopiesPlainText)
 
 TEST_F(Viewer, LeftClickOnAnAddressCallsTheOpener)
 {
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "u.LOG",
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "u.LOG",
                                           "see http://example.org/x now\nwww.vesk.test\n"
                                           "file:///usr/bin/xterm\nnntp://news.vesk.test/g\n"
                                           "FTP://ftp.vesk.test/a mailto:help@vesk.test\n")));
@@ -131,7 +141,7 @@ TEST_F(Viewer, RightClickAsksTheHostForItsMenu)
 
 TEST_F(Viewer, FindGoesDownFromTheCaretAndSelects)
 {
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "f.LOG", "User=a\n[logon] user\nUSER users\n")));
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "f.LOG", "User=a\n[logon] user\nUSER users\n")));
     struct Step {
         const char* text;
         bool matchCase, wholeWord, found;
@@ -157,7 +167,7 @@ TEST_F(Viewer, FindShowsAHitFarBelow)
 {
     QByteArray log;
     for (int i = 0; i < 5000; ++i) log += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\n";
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "long.LOG", log)));
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "long.LOG", log)));
     ASSERT_TRUE(viewer.findNext(QStringLiteral("\"u4321\""), true, false));
     EXPECT_EQ(viewer.caret().line, LineIndex(4321));
     const int first = viewer.verticalScrollBar()->value();
@@ -167,12 +177,14 @@ TEST_F(Viewer, FindShowsAHitFarBelow)
 
 TEST_F(Viewer, FailedLoadLeavesItEmpty)
 {
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "ok.LOG", "x\n")));
-    EXPECT_FALSE(viewer.loadFile(dir.filePath("missing.LOG")));
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "ok.LOG", "x\n")));
+    EXPECT_FALSE(loadAll(viewer, dir.filePath("missing.LOG")));
     EXPECT_EQ(viewer.lineCount(), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("X.LOG"));
-    EXPECT_FALSE(viewer.loadFile(dir.filePath("X.LOG")));
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "empty.LOG", "")));
+    EXPECT_FALSE(loadAll(viewer, dir.filePath("X.LOG")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.LOG")).constData(), 0600), 0);
+    EXPECT_FALSE(loadAll(viewer, dir.filePath("pipe.LOG")));  // refused at once, not waited on
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "empty.LOG", "")));
     EXPECT_EQ(viewer.lineCount(), 0);
     QTest::keyClicks(&viewer, QStringLiteral("ok"));  // typing into an empty viewer makes a line
     EXPECT_EQ(shownLines(viewer), QStringList{"ok"});
@@ -183,13 +195,100 @@ TEST_F(Viewer, HugeSingleLineShowsWithoutHanging)
     QByteArray big(50 << 20, 'a');
     for (qsizetype i = 0; i < big.size(); i += 97) big[i] = ' ';
     big[17] = '"';
-    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "big.LOG", big)));
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "big.LOG", big)));
     ASSERT_EQ(viewer.lineCount(), 1);
     viewer.viewport()->repaint();
     viewer.horizontalScrollBar()->setValue(viewer.horizontalScrollBar()->maximum());
     viewer.viewport()->repaint();
     QTest::keyClick(&viewer, Qt::Key_End);
     EXPECT_EQ(viewer.caret().column, big.size());
+}
+TEST_F(Viewer, EveryKeyIsSafeOnAnEmptyAndAOneLineViewer)
+{
+    const QString empty = writeFile(dir, "empty.LOG", "");
+    const QString nul = writeFile(dir, "nul.LOG", QByteArray("\0abc", 4));
+    const QString one = writeFile(dir, "one.LOG", "[LOGON] x\n");
+    const Qt::Key keys[] = {Qt::Key_Left,     Qt::Key_Right, Qt::Key_Up,   Qt::Key_Down,
+                            Qt::Key_PageUp,   Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End,
+                            Qt::Key_Backspace, Qt::Key_Delete};
+    const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ControlModifier, Qt::ShiftModifier,
+                                          Qt::ControlModifier | Qt::ShiftModifier};
+    for (const QString& path : {empty, nul, one, QString()}) {
+        for (Qt::Key key : keys) {
+            for (Qt::KeyboardModifiers mod : mods) {
+                if (path.isEmpty()) viewer.clearText();
+                else ASSERT_TRUE(loadAll(viewer, path));
+                QTest::keyClick(&viewer, key, mod);
+                const int lines = viewer.lineCount();
+                ASSERT_LE(lines, 1) << qPrintable(path) << " key " << key;
+                EXPECT_LE(viewer.caret().line.value, std::max(lines - 1, 0));
+                EXPECT_LE(viewer.caret().column, viewer.lineText(viewer.caret().line.value).size());
+            }
+        }
+    }
+    // Ctrl+End on the one-line log ends at its end.
+    ASSERT_TRUE(loadAll(viewer, one));
+    QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(0), 9}));
+}
+
+TEST_F(Viewer, UpdateKeepsTheCurrentLine)
+{
+    QByteArray log;
+    for (int i = 0; i < 3000; ++i) log += "line " + QByteArray::number(i) + "\r\n";
+    const QString path = writeFile(dir, "u.LOG", log);
+    viewer.setBlockSize(1000);  // the line comes in a later batch
+    ASSERT_TRUE(loadAll(viewer, path));
+    viewer.setCaret({LineIndex(2500), 3});
+    const int top = viewer.verticalScrollBar()->value();
+    ASSERT_TRUE(loadAll(viewer, path, true));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(2500), 3}));
+    EXPECT_EQ(viewer.verticalScrollBar()->value(), top);
+    ASSERT_TRUE(loadAll(viewer, path));  // another entry: back to the top
+    EXPECT_EQ(viewer.caret(), TextPosition());
+}
+
+TEST_F(Viewer, AGrowingLogStaysAtItsEndWhenShownThere)
+{
+    QByteArray log;
+    for (int i = 0; i < 200; ++i) log += "line " + QByteArray::number(i) + "\n";
+    const QString path = writeFile(dir, "g.LOG", log);
+    ASSERT_TRUE(loadAll(viewer, path));
+    QScrollBar* v = viewer.verticalScrollBar();
+    v->setValue(v->maximum());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("new 1\nnew 2\n");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineCount() == 202; }, 5000));
+    EXPECT_EQ(v->value(), v->maximum());
+    EXPECT_EQ(viewer.lineText(201), "new 2");
+    // Away from the end, the view stays where it is.
+    v->setValue(10);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("new 3\n");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineCount() == 203; }, 5000));
+    EXPECT_EQ(v->value(), 10);
+}
+
+TEST_F(Viewer, ALargeLogShowsItsFirstLinesWhileIndexing)
+{
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i) log += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\r\n";
+    const QString path = writeFile(dir, "large.LOG", log);
+    viewer.setBlockSize(4096);
+    QSignalSpy progress(&viewer, &LogViewer::indexingProgress);
+    ASSERT_TRUE(viewer.loadFile(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineCount() > 0; }, 5000));
+    EXPECT_EQ(viewer.lineText(0), "12/05/14 [LOGON] User=\"u0\"");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 20000));
+    EXPECT_EQ(viewer.lineCount(), 100000);
+    EXPECT_GT(progress.size(), 1);
+    EXPECT_EQ(progress.last().at(0).toLongLong(), log.size());
 }
 }  // namespace
 

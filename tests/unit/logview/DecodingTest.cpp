@@ -1,7 +1,14 @@
 // Bytes of a log file to lines: marks, windows-1252, breaks, tabs, NUL and broken input.
-#include "viewer/LogDecoding.h"
+#include "LogTestFiles.h"
+#include "viewer/LineSink.h"
+#include "viewer/LogFile.h"
 
 #include <QDir>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,11 +17,36 @@
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-QStringList linesOf(const DecodedLog& log)
+// Lines as a sink of the indexing pass gets them: the pass reads the file block by block.
+class CollectingSink : public LineSink {
+public:
+    void addLine(qint64 number, QStringView text) override
+    {
+        EXPECT_EQ(number, lines.size());
+        lines << text.toString();
+    }
+    void finish(bool complete) override { finished = complete ? 1 : 0; }
+    QStringList lines;
+    int finished = -1;
+};
+
+struct ReadBack {
+    QStringList fromPass;      // what the pass decoded
+    QStringList fromDocument;  // what the viewer reads back from the file by the index
+};
+
+ReadBack readThroughBlocks(const QByteArray& bytes, qint64 blockSize)
 {
-    QStringList out;
-    for (const LineSpan& l : log.lines) out << log.text.mid(l.start, l.length);
-    return out;
+    QTemporaryDir dir;
+    const QString path = writeLogFile(dir, QStringLiteral("t.LOG"), bytes);
+    const LogScanner scanner;
+    auto sink = std::make_shared<CollectingSink>();
+    LogDocument doc(&scanner);
+    doc.setBlockSize(blockSize);
+    EXPECT_TRUE(doc.open(path, {sink}));
+    EXPECT_TRUE(waitIndexed(doc));
+    EXPECT_EQ(sink->finished, 1);
+    return {sink->lines, documentLines(doc)};
 }
 
 struct Case {
@@ -49,9 +81,14 @@ const Case cases[] = {
 
 class DecodingCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(DecodingCases, GivesTheLines)
+TEST_P(DecodingCases, GivesTheLinesWhateverTheBlockSize)
 {
-    EXPECT_EQ(linesOf(decodeLogBytes(GetParam().bytes)), GetParam().lines);
+    // Tiny blocks cut marks, characters and CR LF pairs at every place.
+    for (qint64 block : {qint64(1), qint64(2), qint64(3), qint64(5), qint64(1) << 20}) {
+        const ReadBack got = readThroughBlocks(GetParam().bytes, block);
+        EXPECT_EQ(got.fromPass, GetParam().lines) << "block " << block;
+        EXPECT_EQ(got.fromDocument, GetParam().lines) << "block " << block;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Log, DecodingCases, ::testing::ValuesIn(cases), [](const auto& info) {
@@ -62,13 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Log, DecodingCases, ::testing::ValuesIn(cases), [](cons
 
 TEST(Decoding, CharacterCutByTheReadPieceStaysWhole)
 {
-    // Files are decoded a megabyte at a time; put é and a CR LF across that boundary.
+    // Put é and a CR LF across the one-megabyte block boundary.
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += QByteArray((1 << 20) - 4, 'a');
     bytes += "\xC3\xA9";
     bytes += QByteArray((1 << 20) - 2, 'b');
     bytes += "\r\nz";
-    const QStringList lines = linesOf(decodeLogBytes(bytes));
+    const QStringList lines = readThroughBlocks(bytes, 1 << 20).fromDocument;
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].size(), (1 << 20) - 4 + 1 + (1 << 20) - 2);
     EXPECT_EQ(lines[0][(1 << 20) - 4], QChar(0xE9));
@@ -79,10 +116,11 @@ TEST(Decoding, LineBreakCutByTheReadPieceCountsOnce)
 {
     QByteArray bytes((1 << 20) - 1, 'a');
     bytes += "\r\n\tz";
-    const QStringList lines = linesOf(decodeLogBytes(bytes));
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].size(), (1 << 20) - 1);
-    EXPECT_EQ(lines[1], "    z");
+    const ReadBack got = readThroughBlocks(bytes, 1 << 20);
+    ASSERT_EQ(got.fromDocument.size(), 2);
+    EXPECT_EQ(got.fromDocument[0].size(), (1 << 20) - 1);
+    EXPECT_EQ(got.fromDocument[1], "    z");
+    EXPECT_EQ(got.fromPass, got.fromDocument);
 }
 
 TEST(Decoding, BinaryBytesNeverFail)
@@ -90,45 +128,50 @@ TEST(Decoding, BinaryBytesNeverFail)
     QByteArray bytes(1 << 18, Qt::Uninitialized);
     quint32 seed = 7;
     for (char& c : bytes) c = char(((seed = seed * 1664525u + 1013904223u) >> 24) | 1);  // no NUL
-    const DecodedLog log = decodeLogBytes(bytes);
-    EXPECT_GT(log.lines.size(), 100u);
-    EXPECT_GE(log.text.size(), bytes.size() / 2);
+    for (const QByteArray& start : {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("\xFE\xFF")}) {
+        const ReadBack got = readThroughBlocks(start + bytes, 4093);
+        EXPECT_GE(got.fromDocument.size(), 1);
+        EXPECT_EQ(got.fromPass, got.fromDocument);
+    }
 }
 
-TEST(ReadLogFile, FailsWhenTheFileCannotBeRead)
+TEST(LogFileOpen, OnlyRegularFilesAndNeverWaits)
 {
     QTemporaryDir dir;
-    DecodedLog log;
-    EXPECT_FALSE(readLogFile(dir.filePath("missing.LOG"), &log));
+    QString error;
+    EXPECT_FALSE(LogFile::open(dir.filePath("missing.LOG"), &error));
+    EXPECT_FALSE(error.isEmpty());
     ASSERT_TRUE(QDir(dir.path()).mkdir("X.LOG"));
-    EXPECT_FALSE(readLogFile(dir.filePath("X.LOG"), &log));
-
-    QFile empty(dir.filePath("empty.LOG"));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
-    ASSERT_TRUE(readLogFile(empty.fileName(), &log));
-    EXPECT_TRUE(log.lines.empty());
-
-    QFile locked(dir.filePath("locked.LOG"));
-    ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
-    locked.write("secret\n");
-    locked.close();
-    locked.setPermissions(QFileDevice::WriteOwner);
-    if (QFile(locked.fileName()).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that read anything; the logview_unprivileged test runs this case without them";
-    EXPECT_FALSE(readLogFile(locked.fileName(), &log));
+    EXPECT_FALSE(LogFile::open(dir.filePath("X.LOG")));
+    // A named pipe without a writer: a plain open would wait here for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.LOG")).constData(), 0600), 0);
+    EXPECT_FALSE(LogFile::open(dir.filePath("pipe.LOG")));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(dir.filePath("sock.LOG"));
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_FALSE(LogFile::open(dir.filePath("sock.LOG")));
+    ::close(sock);
+    EXPECT_FALSE(LogFile::open(QStringLiteral("/dev/null")));
+    EXPECT_TRUE(LogFile::open(writeLogFile(dir, "ok.LOG", "x\n")));
 }
 
-TEST(ReadLogFile, ReadsWhatDecodeGives)
+TEST(LogFileOpen, FailsWhenTheFileCannotBeRead)
 {
     QTemporaryDir dir;
-    QFile f(dir.filePath("jdoe.LOG"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QByteArray bytes("\xFF\xFE[\0L\0\t\0x\0\r\0\n\0", 14);
-    f.write(bytes);
-    f.close();
-    DecodedLog log;
-    ASSERT_TRUE(readLogFile(f.fileName(), &log));
-    EXPECT_EQ(linesOf(log), linesOf(decodeLogBytes(bytes)));
-    EXPECT_EQ(linesOf(log), QStringList{"[L    x"});
+    const LogScanner scanner;
+    LogDocument doc(&scanner);
+    ASSERT_TRUE(doc.open(writeLogFile(dir, "empty.LOG", "")));
+    ASSERT_TRUE(waitIndexed(doc));
+    EXPECT_EQ(doc.lineCount(), 0);
+
+    const QString locked = writeLogFile(dir, "locked.LOG", "secret\n");
+    QFile(locked).setPermissions(QFileDevice::WriteOwner);
+    if (QFile(locked).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that read anything; the logview_unprivileged test runs this case without them";
+    EXPECT_FALSE(doc.open(locked));
+    EXPECT_EQ(doc.lineCount(), 0);
 }
 }  // namespace

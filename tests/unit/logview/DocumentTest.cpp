@@ -1,7 +1,14 @@
-// The line store keeps its line-start states right through edits without rescanning everything.
-#include "viewer/LogDocument.h"
+// The line store: states from the indexing pass, edits held apart, following a growing file,
+// cancelling and failing passes.
+#include "LogTestFiles.h"
+#include "viewer/LineSink.h"
 
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <new>
 
 void PrintTo(const ScanState& s, std::ostream* os)
 {
@@ -9,16 +16,6 @@ void PrintTo(const ScanState& s, std::ostream* os)
 }
 
 namespace {
-DecodedLog decoded(const QStringList& lines)
-{
-    DecodedLog log;
-    for (const QString& l : lines) {
-        log.lines.push_back({log.text.size(), l.size()});
-        log.text += l + QStringLiteral("\r\n");
-    }
-    return log;
-}
-
 // States as a scan from the top gives them.
 std::vector<ScanState> freshStates(const LogDocument& doc, const LogScanner& scanner)
 {
@@ -41,9 +38,10 @@ std::vector<ScanState> keptStates(const LogDocument& doc)
 
 TEST(LogDocument, LinesAndStatesAfterLoad)
 {
+    QTemporaryDir dir;
     const LogScanner scanner;
     LogDocument doc(&scanner);
-    doc.setDecoded(decoded({"a \"b", "c\" {", "d", "} e"}));
+    loadLines(doc, dir, {"a \"b", "c\" {", "d", "} e"});
     ASSERT_EQ(doc.lineCount(), 4);
     EXPECT_EQ(doc.line(LineIndex(1)), u"c\" {");
     EXPECT_EQ(doc.longestLine(), 4);
@@ -55,6 +53,7 @@ TEST(LogDocument, LinesAndStatesAfterLoad)
 
 TEST(LogDocument, RandomEditsKeepStatesExact)
 {
+    QTemporaryDir dir;
     const LogScanner scanner;
     LogDocument doc(&scanner);
     const QString pieces[] = {"\"", "{", "}", "//", "x", " ", "http://a}", "1", "[LOGON]"};
@@ -66,9 +65,13 @@ TEST(LogDocument, RandomEditsKeepStatesExact)
         return l;
     };
     QStringList start;
-    for (int i = 0; i < 60; ++i) start << randomLine();
-    doc.setDecoded(decoded(start));
-    for (int step = 0; step < 3000; ++step) {
+    for (int i = 0; i < 400; ++i) start << randomLine();
+    // Small blocks: the pass's states come through many batches.
+    doc.setBlockSize(97);
+    loadLines(doc, dir, start);
+    ASSERT_EQ(documentLines(doc), start);
+    ASSERT_EQ(keptStates(doc), freshStates(doc, scanner));
+    for (int step = 0; step < 1500; ++step) {
         const qsizetype n = doc.lineCount();
         switch (rnd(3)) {
         case 0:
@@ -81,5 +84,142 @@ TEST(LogDocument, RandomEditsKeepStatesExact)
         }
         ASSERT_EQ(keptStates(doc), freshStates(doc, scanner)) << "after step " << step;
     }
+}
+
+TEST(LogDocument, EditsAreHeldApartFromTheFile)
+{
+    QTemporaryDir dir;
+    const LogScanner scanner;
+    LogDocument doc(&scanner);
+    loadLines(doc, dir, {"one", "two", "three"});
+    doc.replaceLine(LineIndex(1), "TWO");
+    doc.insertLines(LineIndex(3), {"four"});
+    doc.removeLines(LineIndex(0), 1);
+    EXPECT_EQ(documentLines(doc), (QStringList{"TWO", "three", "four"}));
+    QFile f(doc.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBFone\r\ntwo\r\nthree\r\n"));
+}
+
+// Counts what a sink gets, and can fail like a pass that runs out of memory.
+class CountingSink : public LineSink {
+public:
+    explicit CountingSink(qint64 throwAt = -1) : throwAt_(throwAt) {}
+    void addLine(qint64 number, QStringView) override
+    {
+        if (number == throwAt_) throw std::bad_alloc();
+        ++lines;
+    }
+    void finish(bool complete) override { outcome = complete ? 1 : 0; }
+    std::atomic<qint64> lines = 0;
+    std::atomic<int> outcome = -1;
+
+private:
+    qint64 throwAt_;
+};
+
+QByteArray manyLines(int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i) out += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\r\n";
+    return out;
+}
+
+TEST(LogDocument, OpeningAnotherLogCancelsThePass)
+{
+    QTemporaryDir dir;
+    const LogScanner scanner;
+    LogDocument doc(&scanner);
+    doc.setBlockSize(64);  // a pass of many blocks
+    auto first = std::make_shared<CountingSink>();
+    ASSERT_TRUE(doc.open(writeLogFile(dir, "big.LOG", manyLines(200000)), {first}));
+    auto second = std::make_shared<CountingSink>();
+    ASSERT_TRUE(doc.open(writeLogFile(dir, "small.LOG", "x\n"), {second}));
+    ASSERT_TRUE(waitIndexed(doc));
+    EXPECT_EQ(documentLines(doc), QStringList{"x"});
+    EXPECT_EQ(second->outcome, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->outcome != -1; }, 5000));
+    EXPECT_EQ(first->outcome, 0);  // interrupted, and told so
+    EXPECT_LT(first->lines, 200000);
+}
+
+TEST(LogDocument, APassThatRunsOutOfMemoryEndsInAMessage)
+{
+    QTemporaryDir dir;
+    const LogScanner scanner;
+    LogDocument doc(&scanner);
+    doc.setBlockSize(256);
+    QSignalSpy failed(&doc, &LogDocument::indexingFailed);
+    auto sink = std::make_shared<CountingSink>(5000);
+    ASSERT_TRUE(doc.open(writeLogFile(dir, "a.LOG", manyLines(10000)), {sink}));
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_FALSE(failed.first().first().toString().isEmpty());
+    EXPECT_FALSE(doc.isIndexing());
+    EXPECT_EQ(doc.lineCount(), 0);
+    EXPECT_EQ(sink->outcome, 0);
+}
+
+class Following : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc.setFollowing(true);
+        path = writeLogFile(dir, "grow.LOG", "a\r\nb");
+        ASSERT_TRUE(doc.open(path));
+        ASSERT_TRUE(waitIndexed(doc));
+        ASSERT_EQ(documentLines(doc), (QStringList{"a", "b"}));
+    }
+    // The watcher or the one-second poll notices; both go through checkFile.
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+
+    QTemporaryDir dir;
+    LogScanner scanner;
+    LogDocument doc{&scanner};
+    QString path;
+};
+
+TEST_F(Following, AppendedLinesArriveAndTheOpenLineGrows)
+{
+    QSignalSpy added(&doc, &LogDocument::linesAdded);
+    appendToFile(path, "c\r");
+    ASSERT_TRUE(waitFor([&] { return doc.lineCount() == 2 && doc.line(LineIndex(1)) == "bc" && !doc.isIndexing(); }));
+    // The LF of a CR LF cut by the writer adds no line.
+    appendToFile(path, "\n\"d\t\r\n");
+    ASSERT_TRUE(waitFor([&] { return doc.lineCount() == 3 && !doc.isIndexing(); }));
+    EXPECT_EQ(documentLines(doc), (QStringList{"a", "bc", "\"d    "}));
+    EXPECT_EQ(keptStates(doc), freshStates(doc, scanner));
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_TRUE(added.last().at(2).toBool());  // grown while shown
+}
+
+TEST_F(Following, ATruncatedFileIsReadAgainFromItsStart)
+{
+    QSignalSpy reloaded(&doc, &LogDocument::reloaded);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("z\n");
+    f.close();
+    ASSERT_TRUE(waitFor([&] { return !reloaded.isEmpty() && !doc.isIndexing(); }));
+    EXPECT_EQ(documentLines(doc), QStringList{"z"});
+}
+
+TEST_F(Following, AReplacedFileIsReadAgainFromItsStart)
+{
+    QSignalSpy reloaded(&doc, &LogDocument::reloaded);
+    const QString other = writeLogFile(dir, "new.LOG", "new one, longer than before\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    ASSERT_TRUE(waitFor([&] { return !reloaded.isEmpty() && !doc.isIndexing(); }));
+    EXPECT_EQ(documentLines(doc), QStringList{"new one, longer than before"});
+}
+
+TEST_F(Following, ADeletedFileKeepsItsLines)
+{
+    QSignalSpy deleted(&doc, &LogDocument::fileDeleted);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(waitFor([&] { return !deleted.isEmpty(); }));
+    doc.checkFile();
+    EXPECT_EQ(deleted.size(), 1);  // said once
+    EXPECT_EQ(documentLines(doc), (QStringList{"a", "b"}));
 }
 }  // namespace

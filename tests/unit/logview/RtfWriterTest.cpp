@@ -1,22 +1,14 @@
 // The RTF export read back by a real RTF reader (unrtf), not by string comparison alone.
 #include "viewer/RtfWriter.h"
 
+#include "LogTestFiles.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-DecodedLog decoded(const QStringList& lines)
-{
-    DecodedLog log;
-    for (const QString& l : lines) {
-        log.lines.push_back({log.text.size(), l.size()});
-        log.text += l + QStringLiteral("\r\n");
-    }
-    return log;
-}
-
 QString unrtf(const QString& mode, const QString& file)
 {
     QProcess p;
@@ -32,9 +24,9 @@ protected:
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty())
             << "unrtf reads the output back; scripts/setup installs it";
         ASSERT_TRUE(dir.isValid());
-        doc.setDecoded(decoded({QStringLiteral(R"([LOGON] Server="DC1" User="jdoe" 12-05-14)"),
-                                QString::fromUtf8("{brace} back\\slash caf\xC3\xA9 \xE2\x82\xAC"),
-                                QStringLiteral("[LOGOFF] ###")}));
+        loadLines(doc, dir,
+                  {QStringLiteral(R"([LOGON] Server="DC1" User="jdoe" 12-05-14)"),
+                   QString::fromUtf8("{brace} back\\slash caf\xC3\xA9 \xE2\x82\xAC"), QStringLiteral("[LOGOFF] ###")});
         path = dir.filePath(QStringLiteral("Log_jdoe.RTF"));
         QString error;
         ASSERT_TRUE(WriteLogRtf(doc, scanner, path, &error)) << qPrintable(error);
@@ -96,13 +88,13 @@ TEST_F(RtfExport, CharactersOutsideAsciiKeepAReadableForm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         LogDocument one(&scanner);
-        one.setDecoded(decoded({QStringLiteral("x ") + QString::fromUtf8(c.text)}));
+        loadLines(one, dir, {QStringLiteral("x ") + QString::fromUtf8(c.text)});
         const QByteArray rtf = LogRtf(one, scanner);
         EXPECT_TRUE(rtf.contains("x " + c.rtf + "\\par")) << rtf.constData();
     }
     // A reader without Unicode shows one fallback per character.
     LogDocument letters(&scanner);
-    letters.setDecoded(decoded({QString::fromUtf8("\xC5\x81ukasz caf\xC3\xA9 \xF0\x9F\x98\x80!")}));
+    loadLines(letters, dir, {QString::fromUtf8("\xC5\x81ukasz caf\xC3\xA9 \xF0\x9F\x98\x80!")});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(LogRtf(letters, scanner));

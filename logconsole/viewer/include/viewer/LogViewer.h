@@ -1,7 +1,8 @@
 #pragma once
-// The console's log viewer (MJournal): a whole log held as lines, only the visible lines are
-// scanned and painted, so a million-line log shows at once. Not read-only: typed text stays in
-// the viewer until the next load; the file is never written.
+// The console's log viewer (MJournal). The log stays on disk: it is indexed in the background
+// and only the lines on screen are read, decoded, scanned and painted, so a log of any size
+// shows at once and the window stays live. Not read-only: typed text stays in the viewer until
+// the next load; the file is never written. A log that grows while shown gets its new lines.
 
 #include "viewer/LineNumber.h"
 #include "viewer/LogDocument.h"
@@ -12,6 +13,9 @@
 #include <QList>
 #include <QUrl>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class LogViewerGutter;
 
@@ -25,10 +29,17 @@ public:
     void setStyler(const TAdvVeskLogMemoStyler& styler);
     const LogScanner& scanner() const { return scanner_; }
 
-    // Loads the whole file; caret and view go to the top. On failure (missing, a directory,
-    // unreadable) the viewer is left empty and false is returned; the caller shows the message.
-    bool loadFile(const QString& path);
+    // Opens the file and starts indexing it; its first lines show as soon as they are read.
+    // Caret and view go to the top, or with keepPlace stay where they were (the same log read
+    // again). On failure (missing, not a regular file, unreadable) the viewer is left empty
+    // and false is returned; the caller shows the message. The sinks get every line of the
+    // indexing pass.
+    bool loadFile(const QString& path, std::vector<std::shared_ptr<LineSink>> sinks = {},
+                  bool keepPlace = false, QString* error = nullptr);
     void clearText();
+    bool isIndexing() const;
+    // Bytes read at a time by the indexing pass; tests use tiny blocks.
+    void setBlockSize(qint64 bytes);
 
     // Searches downwards from the caret (upwards from the selection start when `upwards`),
     // selects the hit and shows it. False when the text is not found; nothing moves then.
@@ -53,6 +64,16 @@ public:
     // Context menu: the widget uses Qt::CustomContextMenu; customContextMenuRequested carries a
     // position in viewport() coordinates (map with viewport()->mapToGlobal), as QPlainTextEdit.
 
+signals:
+    void indexingProgress(qint64 done, qint64 total);
+    void indexingFinished();
+    // The indexing pass failed (read error, out of memory); the viewer is empty again.
+    void loadFailed(const QString& reason);
+    // The file shrank or was replaced and is read again from its start.
+    void reloaded();
+    // The file was deleted while shown; its lines stay.
+    void fileDeleted();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -70,6 +91,13 @@ protected:
 
 private:
     friend class LogViewerGutter;
+    struct Place {
+        TextPosition caret, anchor;
+        int top = 0, left = 0;
+    };
+    void linesAdded(qsizetype first, qsizetype count, bool grown);
+    void applyPendingPlace(bool finished);
+    void resetView();
     void paintGutter(QPaintEvent* e, QWidget* gutter);
     void documentChanged();
     void updateScrollBars();
@@ -100,4 +128,5 @@ private:
     TextPosition pressTextPos_;
     std::function<void(const QUrl&)> urlOpener_;
     LogViewerGutter* gutter_ = nullptr;
+    std::optional<Place> pendingPlace_;
 };

@@ -289,7 +289,8 @@ TEST_F(ArchiveTest, StartRunsOnAWorkerAndReportsProgress)
     EXPECT_EQ(archiver.plannedArchiveName(when), "030215_0907.ZIP");
 
     archiver.start(when);
-    ASSERT_TRUE(finished.wait(60000));
+    // The run may have ended before the wait begins.
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
     EXPECT_FALSE(archiver.isRunning());
     const auto result = finished.takeFirst().at(0).value<LogArchive::ArchiveResult>();
     EXPECT_EQ(result.outcome, Outcome::Written);

@@ -200,11 +200,8 @@ bool TFichePrincipale::OpenLogAt(LogStore::LogCategory category, const QString& 
     else
         ArbreChange();
     RightPane->setCurrentWidget(MJournal);
-    if (line < MJournal->lineCount()) {
-        const LineIndex at(line);
-        MJournal->setCaret(TextPosition{at, 0});
-        MJournal->setCaret(TextPosition{at, MJournal->lineText(int(line)).size()}, true);
-    }
+    // The log is read in the background: the line is selected once it has been read.
+    MJournal->selectLineWhenIndexed(line);
     activateWindow();
     MJournal->setFocus(Qt::OtherFocusReason);
     return true;

@@ -181,12 +181,25 @@ void LogViewer::applyPendingPlace(bool finished)
     const Place p = *pendingPlace_;
     if (!finished && std::max(p.caret.line, p.anchor.line).value >= doc_.lineCount()) return;
     pendingPlace_.reset();
+    if (p.reveal && p.caret.line.value >= doc_.lineCount()) return;
     anchor_ = clampPosition(p.anchor);
     caret_ = clampPosition(p.caret);
     updateScrollBars();
-    verticalScrollBar()->setValue(p.top);
-    horizontalScrollBar()->setValue(p.left);
+    if (p.reveal) {
+        preferredColumn_ = -1;
+        ensureCaretVisible();
+    } else {
+        verticalScrollBar()->setValue(p.top);
+        horizontalScrollBar()->setValue(p.left);
+    }
     viewport()->update();
+}
+
+void LogViewer::selectLineWhenIndexed(qsizetype line)
+{
+    if (line < 0) return;
+    pendingPlace_ = Place{{LineIndex(line), std::numeric_limits<qsizetype>::max()}, {LineIndex(line), 0}, 0, 0, true};
+    applyPendingPlace(!doc_.isIndexing());
 }
 
 void LogViewer::setBlockSize(qint64 bytes) { doc_.setBlockSize(bytes); }

@@ -173,12 +173,12 @@ private slots:
         auto w = open(store, true);
         w->Arbre->setCurrentItem(Child(w->UsersNode, QStringLiteral("u1")));
         w->Arbre->setFocus();
-        QCOMPARE(w->MJournal->lineCount(), 3);
+        QTRY_COMPARE(w->MJournal->lineCount(), 3);
 
         // F5 on an entry reloads its log; on the root it lists the store again.
         store.file(QStringLiteral("USERS/u1.LOG"), "[LOGON] alpha\r\n[LOGOFF] beta\r\n[LOGON] alpha\r\n[LOGOFF] gamma\r\n");
         QTest::keyClick(w.get(), Qt::Key_F5);
-        QCOMPARE(w->MJournal->lineCount(), 4);
+        QTRY_COMPARE(w->MJournal->lineCount(), 4);
         store.file(QStringLiteral("USERS/u2.LOG"));
         w->Arbre->setCurrentItem(w->DomainNode);
         QTest::keyClick(w.get(), Qt::Key_F5);
@@ -186,6 +186,7 @@ private slots:
 
         // Ctrl+F opens the find dialog from the tree too; F3 finds the next hit.
         w->Arbre->setCurrentItem(Child(w->UsersNode, QStringLiteral("u1")));
+        QTRY_COMPARE(w->MJournal->lineCount(), 4);
         w->Arbre->setFocus();
         QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(w->MemoFindDialog1->isVisible());
@@ -270,7 +271,7 @@ private slots:
         emit search->LVResultats->itemActivated(row, 0);
         QCOMPARE(w->Arbre->currentItem(), Child(w->UsersNode, QStringLiteral("ann")));
         QCOMPARE(w->RightPane->currentWidget(), w->MJournal);
-        QCOMPARE(w->MJournal->caret().line.value, 3);
+        QTRY_COMPARE(w->MJournal->caret().line.value, 3);
         QCOMPARE(w->MJournal->selectedText(), w->MJournal->lineText(3));
 
         // A stopped search says so.

@@ -38,6 +38,9 @@ public:
                   bool keepPlace = false, QString* error = nullptr);
     void clearText();
     bool isIndexing() const;
+    // Selects the whole line and shows it as soon as the indexing pass has reached it (at once
+    // when it has); nothing when the log turns out shorter.
+    void selectLineWhenIndexed(qsizetype line);
     // Bytes read at a time by the indexing pass; tests use tiny blocks.
     void setBlockSize(qint64 bytes);
 
@@ -94,6 +97,7 @@ private:
     struct Place {
         TextPosition caret, anchor;
         int top = 0, left = 0;
+        bool reveal = false;  // scroll to the caret rather than to top/left
     };
     void linesAdded(qsizetype first, qsizetype count, bool grown);
     void applyPendingPlace(bool finished);

@@ -33,6 +33,7 @@ private slots:
         viewer.setAccessibleName(QStringLiteral("Log"));
         // windows-1252 bytes, CR LF line ends, no line end after the last line.
         QVERIFY(viewer.loadFile(writeLog("[LOGON] Zo\xe9\r\n\r\n[LOGOFF] fin")));
+        QTRY_VERIFY(!viewer.isIndexing()); // the log is read in the background
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&viewer);
         QVERIFY(face);
         QCOMPARE(face->role(), QAccessible::EditableText);
@@ -73,6 +74,7 @@ private slots:
     {
         LogViewer viewer;
         QVERIFY(viewer.loadFile(writeLog("ab\r\ncd")));
+        QTRY_VERIFY(!viewer.isIndexing()); // the log is read in the background
         QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&viewer)->textInterface();
         QCOMPARE(text->characterCount(), 5);
         // Typing in the caret's line moves every later offset.
@@ -82,6 +84,7 @@ private slots:
         QCOMPARE(text->cursorPosition(), 4);
         // A reload with another number of lines.
         QVERIFY(viewer.loadFile(writeLog("1\r\n2\r\n3\r\n")));
+        QTRY_VERIFY(!viewer.isIndexing()); // the log is read in the background
         QCOMPARE(text->characterCount(), int(viewer.lineCount()) * 2 - 1);
         viewer.clearText();
         QCOMPARE(text->characterCount(), 0);

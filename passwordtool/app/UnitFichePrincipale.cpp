@@ -42,11 +42,6 @@ constexpr int kClientHeight = 244;
 constexpr int kGroupBoxHeight = 105;
 constexpr int kStatusBarHeight = 19;
 
-QString Text(const TextPair& pair)
-{
-    return Pick(pair, Variables::FrenchMode);
-}
-
 // One status bar panel: a 16 x 16 picture before a text that sizes the panel.
 QWidget* StatusPanel(QWidget* parent, QLabel*& image, QLabel*& text, const QString& picture)
 {

@@ -640,13 +640,17 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
     StoreSearcher* self = this;
     worker_ = std::thread([self, cancel, logRoot, question] {
         // Progress is sent at most every 1 % of the logs, so the window is not flooded.
-        std::atomic<int> lastSent{-1};
+        // The two search threads report under one lock, so the figures posted never go
+        // backwards and the last one posted is the highest.
+        std::mutex progressLock;
+        int lastSent = -1;
         auto progress = [&](int done, int total) {
             const int step = std::max(1, total / 100);
             const int bucket = done / step;
-            int previous = lastSent.load();
-            if (bucket == previous || !lastSent.compare_exchange_strong(previous, bucket))
+            std::lock_guard<std::mutex> hold(progressLock);
+            if (bucket <= lastSent)
                 return;
+            lastSent = bucket;
             QMetaObject::invokeMethod(
                 self, [self, done, total] { emit self->progress(done, total); },
                 Qt::QueuedConnection);

@@ -48,14 +48,29 @@ void HistoryLoader::cancel()
     ++generation_;
 }
 
-void HistoryLoader::start(const QString& path, History::LogOwner owner)
+namespace {
+
+// The collector on the viewer's indexing pass.
+class HistorySink : public LineSink {
+public:
+    HistorySink(History::LogOwner owner, HistoryCollector::Deliver deliver) : collector_(owner, std::move(deliver)) {}
+    void addLine(qint64 lineNumber, QStringView text) override { collector_.addLine(lineNumber, text); }
+    void finish(bool complete) override { collector_.finish(complete); }
+
+private:
+    HistoryCollector collector_;
+};
+
+} // namespace
+
+HistoryCollector::Deliver HistoryLoader::newDelivery()
 {
     cancel();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     const quint64 generation = generation_;
     std::shared_ptr<Link> link = link_;
     std::shared_ptr<std::atomic<bool>> cancelled = cancel_;
-    auto deliver = [link, cancelled, generation](std::shared_ptr<const HistoryResult> result) {
+    return [link, cancelled, generation](std::shared_ptr<const HistoryResult> result) {
         if (cancelled->load())
             return;
         const std::lock_guard lock(link->mutex);
@@ -69,6 +84,19 @@ void HistoryLoader::start(const QString& path, History::LogOwner owner)
                 Qt::QueuedConnection);
         }
     };
+}
+
+std::shared_ptr<LineSink> HistoryLoader::makeSink(History::LogOwner owner)
+{
+    auto sink = std::make_shared<HistorySink>(owner, newDelivery());
+    lastSink_ = sink;
+    return sink;
+}
+
+void HistoryLoader::start(const QString& path, History::LogOwner owner)
+{
+    HistoryCollector::Deliver deliver = newDelivery();
+    std::shared_ptr<std::atomic<bool>> cancelled = cancel_;
     // Detached: a cancelled pass ends at its next block and posts nothing.
     std::thread([path, owner, cancelled, deliver] {
         try {

@@ -1,11 +1,12 @@
 #pragma once
-// The history of the selected log, built off the window thread. HistoryCollector takes the
-// log's lines one by one, as the viewer's indexing pass hands them out (line number from 0,
-// the text as shown, on the worker thread, finish(false) when cancelled); HistoryLoader runs
-// such a pass of its own over a file and hands the result to the window by queued call.
+// The history of the selected log, built off the window thread from the same pass that indexes
+// the log for the viewer: HistoryLoader hands the viewer a LineSink that collects the lines (on
+// the indexing thread) and posts the history to the window when the pass ends. For a log the
+// viewer does not read, it can run a pass of its own.
 
 #include "history/HistoryModel.h"
 #include "history/SessionBuilder.h"
+#include "viewer/LineSink.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +43,10 @@ public:
     explicit HistoryLoader(QObject* parent = nullptr);
     ~HistoryLoader() override;
 
+    // A sink for the viewer's pass over the selected log; the history before it is dropped.
+    std::shared_ptr<LineSink> makeSink(History::LogOwner owner);
+    // True while the viewer's pass still holds the last sink made.
+    bool sinkHeld() const { return !lastSink_.expired(); }
     // Cancels the pass under way (its result is dropped) and reads the log at path.
     void start(const QString& path, History::LogOwner owner);
     void cancel();
@@ -57,7 +62,11 @@ private:
         std::mutex mutex;
         HistoryLoader* loader = nullptr;
     };
+    // Starts a new generation and gives what posts its result.
+    HistoryCollector::Deliver newDelivery();
+
     std::shared_ptr<Link> link_;
+    std::weak_ptr<LineSink> lastSink_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     quint64 generation_ = 0;
 };

@@ -43,7 +43,7 @@ struct Layout {
 QStringList NoteLines(const HistoryResult& r, bool french)
 {
     QStringList notes;
-    if (!r.readable)
+    if (!r.readable || !r.model.complete)
         notes << (french ? QStringLiteral("Le journal n'a pas pu être lu entièrement.")
                          : QStringLiteral("The log could not be read to its end."));
     if (r.model.unreadableLines > 0) {

@@ -73,6 +73,13 @@ void TFichePrincipale::BuildHistoryTab()
     RightPane->addWidget(HistoriqueJournal);
     historyLoader_ = new HistoryLoader(this);
     connect(historyLoader_, &HistoryLoader::ready, HistoriqueJournal, &HistoryView::setResult);
+    // The history is built from the pass that reads the selected log for the viewer.
+    LogLineSinks = [this](const QString&) -> std::vector<std::shared_ptr<LineSink>> {
+        LogStore::LogCategory category;
+        if (!EntryCategory(Arbre->currentItem(), category))
+            return {};
+        return {historyLoader_->makeSink(OwnerOf(category))};
+    };
     connect(OngletsJournal, &QTabBar::currentChanged, this, &TFichePrincipale::OngletsJournalChange);
 
     Rechercherdanslesjournaux1 = new QAction(QIcon(ConsoleArt::MenuImage(7)),
@@ -170,7 +177,10 @@ void TFichePrincipale::HistoryFollowSelection()
     if (OngletsJournal->currentIndex() == kHistoryTab)
         RightPane->setCurrentWidget(HistoriqueJournal);
     HistoriqueJournal->setLoading(node->text(0), Variables::FrenchMode);
-    historyLoader_->start(LogStore::ResolveLogFile(Variables::LogRoot, category, node->text(0)), OwnerOf(category));
+    // A log the viewer refused at once (no pass took the sink) is read here, so the tab says
+    // why rather than waiting for ever.
+    if (!historyLoader_->sinkHeld())
+        historyLoader_->start(LogStore::ResolveLogFile(Variables::LogRoot, category, node->text(0)), OwnerOf(category));
 }
 
 void TFichePrincipale::Rechercherdanslesjournaux1Click()

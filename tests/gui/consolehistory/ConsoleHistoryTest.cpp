@@ -118,8 +118,21 @@ private slots:
         QCOMPARE(w->HistoriqueJournal->picture().entry, QStringLiteral("PC001"));
         QCOMPARE(w->HistoriqueJournal->picture().result->model.owner, History::LogOwner::Computer);
 
-        // A branch shows its summary; the tabs go.
+        // The history comes from the pass that reads the log for the viewer: one sink per load.
+        QCOMPARE(w->LogLineSinks(QString()).size(), std::size_t(1));
+
+        // A log the viewer cannot open says so in its history too.
+        presenter.clear();
+        store.folder(QStringLiteral("USERS/X.LOG"));
+        w->ActualiserUtilisateurs();
+        w->Arbre->setCurrentItem(Child(w->UsersNode, QStringLiteral("X")));
+        QCOMPARE(presenter.messages.size(), 1);
+        QTRY_VERIFY(w->HistoriqueJournal->hasResult());
+        QVERIFY(!w->HistoriqueJournal->picture().result->readable);
+
+        // A branch shows its summary; the tabs go, and no pass is asked for a history.
         w->Arbre->setCurrentItem(w->UsersNode);
+        QVERIFY(w->LogLineSinks(QString()).empty());
         QVERIFY(!w->OngletsJournal->isVisible());
         QCOMPARE(w->RightPane->currentWidget(), w->PanelUtilisateurs);
     }

@@ -16,14 +16,17 @@
 #include "sharedui/StatusPanel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -142,9 +145,31 @@ void TFichePrincipale::BuildWindow()
     LVUtilisateurs->setColumnWidth(0, 100);
     LVUtilisateurs->setColumnWidth(1, 120);
     LVUtilisateurs->setColumnWidth(2, 120);
+    // The state icons stand first; the model keeps them after the four texts.
+    LVUtilisateurs->header()->moveSection(kStateColumn, 0);
+    LVUtilisateurs->header()->setSectionResizeMode(kStateColumn, QHeaderView::Fixed);
+    LVUtilisateurs->setColumnWidth(kStateColumn, 24);
     connect(LVUtilisateurs->header(), &QHeaderView::sectionClicked, this,
             &TFichePrincipale::LVUtilisateursColumnClick);
     LVUtilisateurs->viewport()->installEventFilter(this);
+    LVUtilisateurs->installEventFilter(this);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(Utilisateurs, signal, this, &TFichePrincipale::ShowRowCount);
+    connect(Utilisateurs, &QAbstractItemModel::modelReset, this, &TFichePrincipale::ShowRowCount);
+
+    PopupUtilisateurs = new QMenu(LVUtilisateurs);
+    PopupUtilisateurs->setObjectName(QStringLiteral("PopupUtilisateurs"));
+    Reinitialiserlemotdepasse1 =
+        PopupUtilisateurs->addAction(QString::fromUtf8(Texts::MenuResetPassword.french));
+    Reinitialiserlemotdepasse1->setObjectName(QStringLiteral("Reinitialiserlemotdepasse1"));
+    Copierlenomdeconnexion1 = PopupUtilisateurs->addAction(QString::fromUtf8(Texts::MenuCopyLogonName.french));
+    Copierlenomdeconnexion1->setObjectName(QStringLiteral("Copierlenomdeconnexion1"));
+    connect(Reinitialiserlemotdepasse1, &QAction::triggered, this, &TFichePrincipale::LVUtilisateursDblClick);
+    connect(Copierlenomdeconnexion1, &QAction::triggered, this,
+            &TFichePrincipale::Copierlenomdeconnexion1Click);
+    LVUtilisateurs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LVUtilisateurs, &QWidget::customContextMenuRequested, this,
+            &TFichePrincipale::LVUtilisateursContextPopup);
     column->addWidget(LVUtilisateurs, 1);
 
     BuildStatusBar();
@@ -171,8 +196,11 @@ void TFichePrincipale::BuildStatusBar()
                                      QStringLiteral(":/pictures/computer.png")));
     StatusBar->addWidget(StatusPanel(StatusBar, controllerImage, StatusController,
                                      QStringLiteral(":/pictures/server.png")));
-    // The fourth panel stays empty and takes the rest of the width.
-    StatusBar->addWidget(new QWidget(StatusBar), 1);
+    // The fourth panel takes the rest of the width and tells how many rows are listed.
+    StatusCount = new QLabel(StatusBar);
+    StatusCount->setObjectName(QStringLiteral("StatusCount"));
+    StatusCount->setContentsMargins(4, 0, 4, 0);
+    StatusBar->addWidget(StatusCount, 1);
     setStatusBar(StatusBar);
 }
 
@@ -192,6 +220,9 @@ bool TFichePrincipale::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == GroupBox1 && event->type() == QEvent::Resize) {
         PlaceSearchControls();
+    } else if (watched == LVUtilisateurs) {
+        if (ListKeyPress(event))
+            return true;
     } else if (watched == LVUtilisateurs->viewport()) {
         if (event->type() == QEvent::ToolTip) {
             const auto* help = static_cast<QHelpEvent*>(event);
@@ -207,6 +238,48 @@ bool TFichePrincipale::eventFilter(QObject* watched, QEvent* event)
             LVUtilisateursDblClick();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Enter or F2 on the list's selected row opens the password dialog; the
+// window's Enter (search) is left to the other controls.
+bool TFichePrincipale::ListKeyPress(QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool opens = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+    if (!opens
+        || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_F2)
+        || !SelectedRow())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // the key goes to the list, not to the search shortcut
+        return false;
+    }
+    LVUtilisateursDblClick();
+    return true;
+}
+
+void TFichePrincipale::LVUtilisateursContextPopup(const QPoint& position)
+{
+    const QModelIndex index = LVUtilisateurs->indexAt(position);
+    if (!index.isValid())
+        return;
+    LVUtilisateurs->setCurrentIndex(index);
+    const bool idle = !searchRunning_;
+    Reinitialiserlemotdepasse1->setEnabled(idle);
+    PopupUtilisateurs->popup(LVUtilisateurs->viewport()->mapToGlobal(position));
+}
+
+void TFichePrincipale::Copierlenomdeconnexion1Click()
+{
+    if (const UserRow* row = SelectedRow())
+        QGuiApplication::clipboard()->setText(row->caption);
+}
+
+void TFichePrincipale::ShowRowCount()
+{
+    StatusCount->setText(RowCountText(Utilisateurs->rowCount(), Variables::FrenchMode));
 }
 
 void TFichePrincipale::FormCreate()
@@ -300,6 +373,8 @@ void TFichePrincipale::English()
                               QString::fromUtf8(Texts::ColumnLastName.english),
                               QString::fromUtf8(Texts::ColumnFirstName.english),
                               QString::fromUtf8(Texts::ColumnContainer.english)});
+    Reinitialiserlemotdepasse1->setText(QString::fromUtf8(Texts::MenuResetPassword.english));
+    Copierlenomdeconnexion1->setText(QString::fromUtf8(Texts::MenuCopyLogonName.english));
 }
 
 void TFichePrincipale::showEvent(QShowEvent* event)

@@ -17,7 +17,9 @@
 class ModalPresenter;
 class QGroupBox;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTreeView;
@@ -62,6 +64,10 @@ public:
     QLabel* StatusUser = nullptr;
     QLabel* StatusComputer = nullptr;
     QLabel* StatusController = nullptr;
+    QLabel* StatusCount = nullptr; // the rows listed
+    QMenu* PopupUtilisateurs = nullptr;
+    QAction* Reinitialiserlemotdepasse1 = nullptr;
+    QAction* Copierlenomdeconnexion1 = nullptr;
 
 signals:
     // Start-up's domain discovery has ended (found or not).
@@ -75,6 +81,8 @@ public slots:
     void btnRechercherClick();
     void LVUtilisateursColumnClick(int column);
     void LVUtilisateursDblClick();
+    void LVUtilisateursContextPopup(const QPoint& position);
+    void Copierlenomdeconnexion1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,6 +95,8 @@ private:
     void PlaceSearchControls();
     void FormCreate();
     void FormShow();
+    void ShowRowCount();
+    bool ListKeyPress(QEvent* event);
     void ShowOutcome(std::uint32_t code, bool stillDisabled);
     // The domain's names into the globals, then the base and the status bar.
     void ApplyDomain(const PasswordTool::DomainFacts& domain);

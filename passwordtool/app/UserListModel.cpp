@@ -3,6 +3,7 @@
 #include "passwordtool/RowOrder.h"
 
 #include <algorithm>
+#include <map>
 
 using PasswordTool::UserRow;
 
@@ -13,13 +14,36 @@ int UserListModel::rowCount(const QModelIndex& parent) const
 
 int UserListModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 4;
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QIcon UserListModel::StateIcon(PasswordTool::StateMark mark)
+{
+    using PasswordTool::StateMark;
+    // Loaded once: a list of thousands of rows asks for them at every paint.
+    static const std::map<StateMark, QIcon> icons = [] {
+        const std::pair<StateMark, const char*> names[] = {
+            {StateMark::Active, "active"},         {StateMark::Disabled, "disabled"},
+            {StateMark::LockedOut, "locked"},      {StateMark::MustChange, "mustchange"},
+            {StateMark::Expired, "expired"},       {StateMark::NeverExpires, "neverexpires"},
+            {StateMark::Unknown, "unknown"},
+        };
+        std::map<StateMark, QIcon> loaded;
+        for (const auto& [mark, name] : names)
+            loaded.emplace(mark, QIcon(QStringLiteral(":/pictures/state-%1.png").arg(QLatin1String(name))));
+        return loaded;
+    }();
+    return icons.at(mark);
 }
 
 QVariant UserListModel::data(const QModelIndex& index, int role) const
 {
     const UserRow* row = Row(index.row());
-    if (!row || role != Qt::DisplayRole)
+    if (!row)
+        return {};
+    if (index.column() == PasswordTool::kStateColumn)
+        return role == Qt::DecorationRole ? QVariant(StateIcon(PasswordTool::MarkOf(row->state))) : QVariant();
+    if (role != Qt::DisplayRole)
         return {};
     return PasswordTool::ColumnText(*row, index.column());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The rows of the result list: four shown columns over UserRow, in the order
-// the directory returned them until a sort.
+// The rows of the result list: four columns of text over UserRow and, as the
+// fifth (shown first by the list), the state icon; in the order the directory
+// returned them until a sort.
 //
 // Rows appended while a search reads its entries reach the view in batches,
 // at most every kPublishInterval: each announcement makes the view lay out and
@@ -10,7 +11,10 @@
 
 #include "passwordtool/SearchRows.h"
 
+#include "passwordtool/AccountState.h"
+
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -43,6 +47,9 @@ public:
     const PasswordTool::UserRow* Row(int row) const;
 
     static constexpr qint64 kPublishIntervalMs = 40;
+    static constexpr int kColumns = 5; // the four texts, then the state
+
+    static QIcon StateIcon(PasswordTool::StateMark mark);
 
 private:
     std::vector<PasswordTool::UserRow> rows_;

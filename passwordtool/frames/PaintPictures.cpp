@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -223,6 +224,75 @@ QImage MarkIcon(bool accept)
     return image;
 }
 
+// The marks of the account states in the result list, 16 x 16.
+enum class State { Active, Disabled, Locked, MustChange, Expired, NeverExpires, Unknown };
+
+QImage StateIcon(State state)
+{
+    QImage image = NewCanvas(16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(1.5, 1.5, 13, 13);
+    const QPen white(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap);
+    switch (state) {
+    case State::Active:
+        painter.setPen(QPen(QColor(30, 120, 50), 0.8));
+        painter.setBrush(QColor(60, 185, 90));
+        painter.drawEllipse(disc);
+        break;
+    case State::Disabled: // no entry
+        painter.setPen(QPen(QColor(140, 20, 20), 0.8));
+        painter.setBrush(QColor(205, 40, 40));
+        painter.drawEllipse(disc);
+        painter.setPen(white);
+        painter.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+        break;
+    case State::Locked: // a padlock
+        painter.setPen(QPen(QColor(90, 90, 100), 1.8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRectF(4.5, 1.5, 7, 8), 0, 180 * 16);
+        painter.drawLine(QPointF(4.5, 5.5), QPointF(4.5, 7.5));
+        painter.drawLine(QPointF(11.5, 5.5), QPointF(11.5, 7.5));
+        painter.setPen(QPen(QColor(150, 100, 10), 0.8));
+        painter.setBrush(QColor(235, 175, 40));
+        painter.drawRoundedRect(QRectF(2.5, 7.5, 11, 7.5), 1.2, 1.2);
+        painter.setPen(QPen(QColor(120, 80, 10), 1.4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(8, 10), QPointF(8, 12.5));
+        break;
+    case State::MustChange: // attention
+        painter.setPen(QPen(QColor(170, 95, 0), 0.8));
+        painter.setBrush(QColor(245, 150, 20));
+        painter.drawEllipse(disc);
+        painter.setPen(white);
+        painter.drawLine(QPointF(8, 4.5), QPointF(8, 8.8));
+        painter.drawPoint(QPointF(8, 11.6));
+        break;
+    case State::Expired: // a clock
+        painter.setPen(QPen(QColor(170, 95, 0), 0.8));
+        painter.setBrush(QColor(245, 150, 20));
+        painter.drawEllipse(disc);
+        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(8, 8), QPointF(8, 4));
+        painter.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        break;
+    case State::NeverExpires: // infinity
+        painter.setPen(QPen(QColor(30, 80, 150), 0.8));
+        painter.setBrush(QColor(70, 130, 210));
+        painter.drawEllipse(disc);
+        painter.setPen(QPen(Qt::white, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(3.6, 5.8, 4.4, 4.4));
+        painter.drawEllipse(QRectF(8.0, 5.8, 4.4, 4.4));
+        break;
+    case State::Unknown:
+        painter.setPen(QPen(QColor(120, 120, 120), 1.0, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc);
+        break;
+    }
+    return image;
+}
+
 bool Save(const QImage& image, const QDir& folder, const QString& name)
 {
     const QString path = folder.filePath(name);
@@ -260,5 +330,13 @@ int main(int argc, char** argv)
     ok &= Save(SearchIcon(), folder, QStringLiteral("search.png"));
     ok &= Save(MarkIcon(true), folder, QStringLiteral("ok.png"));
     ok &= Save(MarkIcon(false), folder, QStringLiteral("cancel.png"));
+    const std::pair<State, const char*> states[] = {
+        {State::Active, "state-active"},         {State::Disabled, "state-disabled"},
+        {State::Locked, "state-locked"},         {State::MustChange, "state-mustchange"},
+        {State::Expired, "state-expired"},       {State::NeverExpires, "state-neverexpires"},
+        {State::Unknown, "state-unknown"},
+    };
+    for (const auto& [state, name] : states)
+        ok &= Save(StateIcon(state), folder, QString::fromLatin1(name) + QStringLiteral(".png"));
     return ok ? 0 : 1;
 }

@@ -24,6 +24,22 @@ const QString& ColumnText(const UserRow& row, int column)
 
 int CompareUserRows(const UserRow& first, const UserRow& second, int column)
 {
+    if (column == kStateColumn) {
+        // Disabled, locked out, to change, expired, never expires, active, unknown.
+        auto rank = [](const UserRow& row) {
+            switch (MarkOf(row.state)) {
+            case StateMark::Disabled: return 0;
+            case StateMark::LockedOut: return 1;
+            case StateMark::MustChange: return 2;
+            case StateMark::Expired: return 3;
+            case StateMark::NeverExpires: return 4;
+            case StateMark::Active: return 5;
+            case StateMark::Unknown: break;
+            }
+            return 6;
+        };
+        return rank(first) - rank(second);
+    }
     return CompareFoldedAscii(ColumnText(first, column), ColumnText(second, column));
 }
 

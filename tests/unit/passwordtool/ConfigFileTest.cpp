@@ -37,7 +37,7 @@ TEST(ConfigFile, AbsentFileKeepsEveryDefault)
     ReadConfigFile(QStringLiteral("/nonexistent/VeskPasswords.cfg"), settings);
     EXPECT_EQ(settings.LdapPath, kDomainDn);
     EXPECT_EQ(settings.LdapFilter,
-              QStringLiteral("(&(objectClass=user)(|(sAMAccountName=%s)(givenName=%s)(sn=%s)))"));
+              QStringLiteral("(&(objectClass=user)(objectCategory=person)(|(sAMAccountName=%s)(givenName=%s)(sn=%s)))"));
     EXPECT_TRUE(settings.MustChangePassword);
     EXPECT_FALSE(settings.HideMustChange);
 }

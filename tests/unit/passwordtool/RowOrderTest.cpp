@@ -58,4 +58,12 @@ TEST(RowOrder, ComparesTheClickedColumn)
     EXPECT_EQ(CompareUserRows(first, second, 2), 0);
     // The container column compares container names, not whole names.
     EXPECT_GT(CompareUserRows(first, second, 3), 0);
+
+    // The state column: the most pressing state first, unknown last.
+    first.state.known = true;
+    second.state.known = second.state.lockedOut = true;
+    EXPECT_GT(CompareUserRows(first, second, kStateColumn), 0);
+    first.state.disabled = true;
+    EXPECT_LT(CompareUserRows(first, second, kStateColumn), 0);
+    EXPECT_GT(CompareUserRows(UserRow {}, first, kStateColumn), 0);
 }

@@ -96,4 +96,26 @@ TEST(UserRow, ColumnsComeFromTheValueListAndTheDistinguishedName)
     const UserRow shortRow = UserRowFromValues({QStringLiteral("x")}, path);
     EXPECT_EQ(shortRow.caption, QStringLiteral("x"));
     EXPECT_EQ(shortRow.text(UserRow::Mail), QString());
+    EXPECT_FALSE(shortRow.state.known);
+}
+
+TEST(UserRow, TheStateComesFromTheSameRead)
+{
+    const QString path = Utils::DirectoryPath(QStringLiteral("dc1"), QStringLiteral("CN=k,CN=Users,DC=x"));
+    PasswordTool::PasswordPolicy policy;
+    policy.known = true;
+    policy.lockoutDuration = -18'000'000'000LL; // 30 minutes
+    const std::int64_t now = 134'416'000'000'000'000LL;
+    const UserRow row = UserRowFromValues(
+        {QStringLiteral("krbtgt"), {}, {}, {}, {}, {}, QStringLiteral("514"),
+         QString::number(now - 600'000'000LL), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("TRUE")},
+        path, policy, now);
+    EXPECT_TRUE(row.state.known);
+    EXPECT_TRUE(row.state.disabled);
+    EXPECT_TRUE(row.state.lockedOut);
+    EXPECT_TRUE(row.state.mustChange);
+    EXPECT_TRUE(row.state.protectedAccount);
+    EXPECT_EQ(QString::fromLatin1(PasswordTool::kRowAttributes),
+              QString::fromLatin1(PasswordTool::kUserAttributes) + QLatin1Char(';')
+                  + QString::fromLatin1(PasswordTool::kStateAttributes));
 }

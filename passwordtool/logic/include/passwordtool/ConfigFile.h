@@ -8,8 +8,9 @@
 namespace PasswordTool {
 
 inline constexpr char kConfigFileName[] = "VeskPasswords.cfg";
+// People only: computer accounts are of class user too.
 inline constexpr char kDefaultFilter[] =
-    "(&(objectClass=user)(|(sAMAccountName=%s)(givenName=%s)(sn=%s)))";
+    "(&(objectClass=user)(objectCategory=person)(|(sAMAccountName=%s)(givenName=%s)(sn=%s)))";
 inline constexpr char kDomainPlaceholder[] = "%LDAP_DOMAIN%";
 
 struct ConfigSettings {

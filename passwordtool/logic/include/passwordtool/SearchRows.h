@@ -13,6 +13,11 @@
 namespace PasswordTool {
 
 inline constexpr char kUserAttributes[] = "sAMAccountName;sn;givenName;title;displayName;mail";
+// What every row is read for, in one read per entry: the six facts, then the
+// account state's attributes (kStateAttributes).
+inline constexpr char kRowAttributes[] = "sAMAccountName;sn;givenName;title;displayName;mail;"
+                                         "userAccountControl;lockoutTime;pwdLastSet;adminCount;"
+                                         "isCriticalSystemObject";
 
 // One row of the result list: the identifier as caption, then seven further
 // texts, of which the first three are shown as columns.
@@ -45,7 +50,10 @@ QString BuildSearchFilter(const QString& filterTemplate, const QString& searchTe
 // value is shown unescaped (OU=Sales\, East gives "Sales, East").
 QString ContainerName(const QString& path);
 
-// A row from the six values of kUserAttributes, read for the entry at path.
-UserRow UserRowFromValues(const QStringList& values, const QString& path);
+// A row from the values of kRowAttributes (or of kUserAttributes alone, which
+// leaves the state unknown), read for the entry at path. The state is judged
+// against policy at the time now.
+UserRow UserRowFromValues(const QStringList& values, const QString& path,
+                          const PasswordPolicy& policy = {}, std::int64_t now = DirectoryTimeNow());
 
 } // namespace PasswordTool

@@ -75,6 +75,8 @@ inline constexpr TextPair StateExpired{"mot de passe expiré", "password expired
 inline constexpr TextPair StateNeverExpires{"mot de passe sans expiration", "password never expires"};
 inline constexpr TextPair StateUnknown{"inconnu", "unknown"};
 inline constexpr TextPair RowCount{"%1 utilisateur(s)", "%1 user(s)"};
+inline constexpr TextPair MenuResetPassword{"Réinitialiser le mot de passe…", "Reset password…"};
+inline constexpr TextPair MenuCopyLogonName{"Copier le nom de connexion", "Copy logon name"};
 
 // Account line, choices and warnings of the password dialog
 inline constexpr TextPair AccountLine{"Compte : %1", "Account : %1"};

@@ -411,6 +411,7 @@ void TFichePrincipale::btnRechercherClick()
     request.pdcName = Variables::PdcName;
     request.ldapPath = Variables::LdapPath;
     request.configuredPath = configuredPath_;
+    request.domainDn = Variables::DomainDn;
 
     searchRunning_ = true;
     walkShown_ = false;
@@ -460,6 +461,8 @@ void TFichePrincipale::OnNamesFound(const UserSearchNames& names)
     const bool french = Variables::FrenchMode;
     if (names.discovered && names.domain.failure.isEmpty())
         ApplyDomain(names.domain);
+    if (names.policy.known)
+        Variables::DomainPolicy = names.policy;
     switch (ClassifyNames(names)) {
     case NamesOutcome::Walk:
         walkShown_ = true;

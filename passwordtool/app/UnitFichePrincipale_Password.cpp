@@ -29,8 +29,7 @@ void TFichePrincipale::LVUtilisateursDblClick()
         return;
     const QString path = Utils::DirectoryPath(Variables::PdcName, row->text(UserRow::DistinguishedName));
 
-    if (!Variables::DomainPolicy.known)
-        ReadDomainPolicy(Variables::PdcName, Variables::DomainDn, Variables::DomainPolicy);
+    // The rules as the search read them.
     FicheMotDePasse->SetPolicy(Variables::DomainPolicy);
     FicheMotDePasse->SetAccount({row->text(UserRow::FullName), row->caption,
                                  row->text(UserRow::Container), row->state});

@@ -57,6 +57,10 @@ PasswordPolicy PolicyFromValues(const QStringList& values)
 std::uint32_t ReadDomainPolicy(const QString& server, const QString& domainDn, PasswordPolicy& policy)
 {
     policy = PasswordPolicy {};
+    // No domain known: the rootDSE would answer, without any rule.
+    constexpr std::uint32_t kInvalidArgument = 0x80070057;
+    if (domainDn.isEmpty())
+        return kInvalidArgument;
     QString values;
     QStringList valueList;
     const Utils::ResultCode rc = Utils::ReadDirectoryAttributes(

@@ -72,12 +72,14 @@ UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::J
     UserSearchEnd end;
     UserSearchNames names;
     QString pdc = request.pdcName;
+    QString domainDn = request.domainDn;
     names.base = request.ldapPath;
     if (pdc.isEmpty()) {
         // Start-up found no domain: it is looked for again now.
         names.discovered = true;
         names.domain = DiscoverDomain();
         pdc = names.domain.pdcName;
+        domainDn = names.domain.domainDn;
         names.base = ReplaceDomainPlaceholder(request.configuredPath, names.domain.domainDn);
         if (pdc.isEmpty()) {
             namesFound(names);
@@ -90,6 +92,8 @@ UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::J
     QStringList dns;
     names.connectCode = connection.SearchDns(names.base, request.filter, dns, names.searchCode);
     names.found = static_cast<int>(dns.size());
+    if (!dns.isEmpty() && !context.Cancelled())
+        ReadDomainPolicy(pdc, domainDn, names.policy);
     names.cancelled = context.Cancelled();
     namesFound(names);
     if (names.connectCode != 0 || dns.isEmpty() || names.cancelled) {
@@ -99,8 +103,10 @@ UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::J
     if (names.searchCode != 0 && names.searchCode != kLdapUserCancelled)
         end.searchCode = names.searchCode;
 
-    const QString attributes = QString::fromLatin1(kUserAttributes);
+    // The state's attributes come in the same read as the facts: no request more per row.
+    const QString attributes = QString::fromLatin1(kRowAttributes);
     connection.ExpectReads(dns, attributes);
+    const std::int64_t now = DirectoryTimeNow();
     for (const QString& dn : dns) {
         if (context.Cancelled()) {
             end.cancelled = true;
@@ -111,7 +117,7 @@ UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::J
         QStringList valueList;
         const Utils::ResultCode rc = Utils::ReadDirectoryAttributes(path, attributes, values, valueList);
         if (rc == 0) {
-            rowsRead(UserRowFromValues(valueList, path));
+            rowsRead(UserRowFromValues(valueList, path, names.policy, now));
         } else if (rc == kReadCancelled) {
             end.cancelled = true;
             break;

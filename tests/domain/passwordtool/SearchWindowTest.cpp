@@ -1,10 +1,12 @@
 #include "ToolOnTheDomain.h"
 
 #include "passwordtool/RowOrder.h"
+#include "passwordtool/TipText.h"
 
 #include "shared/Utils.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QTest>
 
 using PasswordTool::UserRow;
@@ -46,11 +48,14 @@ TEST_F(SearchWindow, StarListsEveryUserBelowTheDomainWithItsContainer)
 
     std::optional<QStringList> expected = QStringList();
     ASSERT_EQ(Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::DomainDn),
-                                   "(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))",
+                                   "(&(objectClass=user)(objectCategory=person)(|(sAMAccountName=*)(givenName=*)(sn=*)))",
                                    expected),
               0u);
     EXPECT_GT(Rows().rowCount(), 2000);
     EXPECT_EQ(Rows().rowCount(), expected->size());
+    // The status bar counts the rows, thousands apart.
+    EXPECT_EQ(Fiche().StatusCount->text(), PasswordTool::RowCountText(Rows().rowCount(), false));
+    EXPECT_TRUE(Fiche().StatusCount->text().contains(QStringLiteral("2,")));
     EXPECT_TRUE(presenter.messages.empty());
     EXPECT_EQ(busyShown.shown, 1);
     EXPECT_FALSE(Busy().isVisible());
@@ -63,8 +68,9 @@ TEST_F(SearchWindow, StarListsEveryUserBelowTheDomainWithItsContainer)
     // CN=Martin\, Anne: the escaped comma belongs to the name.
     ASSERT_NE(RowOf(QStringLiteral("amartin")), nullptr);
     EXPECT_EQ(RowOf(QStringLiteral("amartin"))->text(UserRow::Container), QStringLiteral("Staff"));
-    ASSERT_NE(RowOf(QStringLiteral("PC001$")), nullptr); // computers are users too for this filter
-    EXPECT_EQ(RowOf(QStringLiteral("PC001$"))->text(UserRow::Container), QStringLiteral("Computers"));
+    // People only: computer accounts, of class user too, are not listed.
+    EXPECT_EQ(RowOf(QStringLiteral("PC001$")), nullptr);
+    EXPECT_EQ(RowOf(QStringLiteral("SRV01$")), nullptr);
 }
 
 TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
@@ -78,7 +84,7 @@ TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
               QStringLiteral("Full name : Martin, Anne\nId : amartin\nTitle : Directrice\n"
                              "First name : Anne\nLast name : Martin\n"
                              "Email : amartin@corp.example.test\nFQDN : ")
-                  + dn);
+                  + dn + QStringLiteral("\nState : active"));
     EXPECT_EQ(row.text(UserRow::Container), QStringLiteral("Staff"));
 
     Variables::FrenchMode = true;

@@ -37,6 +37,7 @@ struct UserSearchRequest {
     QString ldapPath;      // the base, when pdcName is known
     QString configuredPath; // the configured base, before the domain placeholder is replaced
     QString filter;
+    QString domainDn;       // where the domain's password rules are read, when pdcName is known
 };
 
 // What came of the name search, before the walk.
@@ -48,6 +49,9 @@ struct UserSearchNames {
     Utils::ResultCode searchCode = 0;  // LDAP: the search itself
     int found = 0;
     bool cancelled = false; // the search was given up (Stop, or the window closed)
+    // The domain's rules, read once per search: they tell whether a lockout
+    // still holds, and serve the password dialog.
+    PasswordPolicy policy;
 };
 
 // How the search ended.

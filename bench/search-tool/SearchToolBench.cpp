@@ -1,7 +1,8 @@
 // bench_search-tool: the tool's own search path against ldapsearch.
 //   ours: click on the search button with "*" under OU=Bulk until the 2,000th row
 //         is listed and painted (search, busy window, one attribute read per entry)
-//   peer: ldapsearch -Y GSSAPI -E pr=1000/noprompt of the same six attributes
+//   peer: ldapsearch -Y GSSAPI -E pr=1000/noprompt of the same attributes (the six
+//         facts and the five of the account state)
 // Each side runs once to warm up (tickets, server caches), then five times; the
 // medians are compared. Run inside the test domain's namespace.
 
@@ -9,6 +10,9 @@
 #include "ProgramWindows.h"
 #include "UserListModel.h"
 #include "Variables.h"
+
+#include "passwordtool/ConfigFile.h"
+#include "passwordtool/SearchRows.h"
 
 #include "shared/Utils.h"
 
@@ -41,6 +45,13 @@ public:
     bool failed = false;
 };
 
+// The tool's default filter filled with "*".
+QString StarFilter()
+{
+    return PasswordTool::BuildSearchFilter(QString::fromLatin1(PasswordTool::kDefaultFilter),
+                                           QStringLiteral("*"));
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -71,12 +82,11 @@ double TimePeer(const QString& host, const QString& base, int& entries)
     timer.start();
     QProcess search;
     search.start(QStringLiteral("ldapsearch"),
-                 {QStringLiteral("-Y"), QStringLiteral("GSSAPI"), QStringLiteral("-Q"),
+                 QStringList {QStringLiteral("-Y"), QStringLiteral("GSSAPI"), QStringLiteral("-Q"),
                   QStringLiteral("-LLL"), QStringLiteral("-E"), QStringLiteral("pr=1000/noprompt"),
                   QStringLiteral("-H"), QStringLiteral("ldap://") + host, QStringLiteral("-b"), base,
-                  QStringLiteral("(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))"),
-                  QStringLiteral("sAMAccountName"), QStringLiteral("sn"), QStringLiteral("givenName"),
-                  QStringLiteral("title"), QStringLiteral("displayName"), QStringLiteral("mail")});
+                  StarFilter()}
+                     + QString::fromLatin1(PasswordTool::kRowAttributes).split(QLatin1Char(';')));
     search.waitForFinished(120000);
     const QByteArray output = search.readAllStandardOutput();
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -94,18 +104,16 @@ double TimeReadsAlone(int& read, double& searchMs)
     Utils::DirectoryConnectionHold connection(Variables::PdcName);
     QStringList dns;
     Utils::ResultCode searchCode = 0;
-    connection.SearchDns(Variables::LdapPath,
-                         QStringLiteral("(&(objectClass=user)(|(sAMAccountName=*)(givenName=*)(sn=*)))"),
-                         dns, searchCode);
+    connection.SearchDns(Variables::LdapPath, StarFilter(), dns, searchCode);
     searchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();
-    connection.ExpectReads(dns, QStringLiteral("sAMAccountName;sn;givenName;title;displayName;mail"));
+    connection.ExpectReads(dns, QString::fromLatin1(PasswordTool::kRowAttributes));
     read = 0;
     for (const QString& dn : dns) {
         QString values;
         QStringList valueList;
         if (Utils::ReadDirectoryAttributes(Utils::DirectoryPath(Variables::PdcName, dn),
-                                           QStringLiteral("sAMAccountName;sn;givenName;title;displayName;mail"),
+                                           QString::fromLatin1(PasswordTool::kRowAttributes),
                                            values, valueList)
             == 0)
             ++read;

@@ -100,6 +100,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
     Fiche().ERecherche->setFocus();
     Fiche().ERecherche->setText(QStringLiteral("j*"));
     QTest::keyClick(Fiche().ERecherche, Qt::Key_Return);
+    WaitForSearch();
     EXPECT_EQ(presenter.dialogShowings, 0);
     const int rows = Rows().rowCount();
     ASSERT_GE(rows, 2); // jdupont, jemile
@@ -123,7 +124,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
 
     Variables::FrenchMode = true;
     presenter.AnswerDialog({PressCancel()});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     EXPECT_EQ(presenter.showings.back().accountLine,
               QStringLiteral("Compte : Jean Dupont (jdupont)\nConteneur : Staff"));
 }
@@ -163,7 +164,7 @@ TEST_F(AccountStateList, BuiltInAndProtectedAccountsAreWarnedOf)
         ASSERT_EQ(Rows().rowCount(), 1);
         SelectRow(Rows().Row(0)->caption);
         presenter.AnswerDialog({PressCancel()});
-        Fiche().LVUtilisateursDblClick();
+        DoubleClick();
         EXPECT_EQ(presenter.showings.back().warningShown, QByteArray(id) != "jdupont");
     }
     EXPECT_TRUE(presenter.messages.empty());
@@ -181,7 +182,7 @@ TEST_F(AccountStateList, UnlockOfferedTickedAndDoneWithThePassword)
     SelectRow(QStringLiteral("slocked"));
     const QString password = FreshPassword();
     presenter.AnswerDialog({TickAndPressOk(password, false)});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.showings.size(), 1u);
     EXPECT_TRUE(presenter.showings[0].unlockShown);
     EXPECT_TRUE(presenter.showings[0].unlockChecked);
@@ -204,7 +205,7 @@ TEST_F(AccountStateList, EnableOfferedUntickedAndDoneWithThePassword)
         fiche.CBActiver->setChecked(true);
         TickAndPressOk(password, false)(fiche);
     }});
-    Fiche().LVUtilisateursDblClick();
+    DoubleClick();
     ASSERT_EQ(presenter.showings.size(), 1u);
     EXPECT_TRUE(presenter.showings[0].enableShown);
     EXPECT_FALSE(presenter.showings[0].enableChecked);

@@ -186,7 +186,8 @@ TEST_F(SearchWindow, NamesInAnyScriptAreFoundListedAndTipped)
         EXPECT_EQ(row.caption, QString::fromUtf8(c.id));
         EXPECT_EQ(row.text(UserRow::Container), QStringLiteral("Staff"));
         if (c.tip) {
-            EXPECT_EQ(Fiche().LVUtilisateursInfoTip(&row), QString::fromUtf8(c.tip) + Variables::DomainDn);
+            EXPECT_EQ(Fiche().LVUtilisateursInfoTip(&row),
+                      QString::fromUtf8(c.tip) + Variables::DomainDn + QStringLiteral("\nState : active"));
         }
         // The columns show what the tip shows.
         EXPECT_EQ(Rows().data(Rows().index(0, 1), Qt::DisplayRole).toString(), row.text(UserRow::LastName));

@@ -10,6 +10,7 @@
 #include "UnitFicheAPropos.h"
 #include "Variables.h"
 #include "VeskVersion.h"
+#include "logic/ConsoleDirectory.h"
 #include "shared/LibPDC.h"
 #include "shared/Utils.h"
 #include "viewer/LogViewer.h"
@@ -29,6 +30,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 TFichePrincipale* FichePrincipale = nullptr;
 QPointer<TFicheAPropos> FicheAPropos;
@@ -80,7 +82,8 @@ const char kStatusBarLook[] =
 
 } // namespace
 
-TFichePrincipale::TFichePrincipale(const QString& logRoot, QWidget* parent) : QMainWindow(parent)
+TFichePrincipale::TFichePrincipale(const QString& logRoot, QWidget* parent)
+    : QMainWindow(parent), directory_(std::make_unique<Directory::DirectoryService>())
 {
     setObjectName(QStringLiteral("FichePrincipale"));
     Variables::LogRoot =
@@ -319,34 +322,44 @@ void TFichePrincipale::FormCreate()
 
 void TFichePrincipale::DiscoverDomain()
 {
-    using namespace Variables;
-    int attempts = 0;
-    do {
-        ++attempts;
-        if (attempts > 3)
-            QThread::msleep(200);
-        QString name;
-        try {
-            LibPDC::PrimaryDomainController(QString(), name);
-        } catch (const std::exception&) {
-            // The name stays what the lookup delivered before failing.
-        }
-        try {
-            if (name.startsWith(QLatin1String("\\\\")))
-                name.remove(0, 2);
-            PdcName = name;
-            if (PdcName.isEmpty())
-                ConsoleDialogs::ShowError(nullptr, FrenchMode ? QStringLiteral("Impossible de trouver le PDC !")
-                                                              : QStringLiteral("Impossible to find the PDC !"));
-            Utils::DomainNames(PdcName, NetbiosDomainName, DnsDomainName, DomainDn);
-        } catch (const std::exception&) {
-            DnsDomainName = QStringLiteral("local");
-        }
-    } while (DnsDomainName.isEmpty() && attempts <= 5);
+    // The attempts run off the window thread: the window shows at once and
+    // the messages come after it, in the attempts' order.
+    discoveryRunning_ = true;
+    directory_->Run<ConsoleDirectory::DomainDiscovery>(
+        this, [](const Directory::JobContext& context) { return ConsoleDirectory::DiscoverDomain(context); },
+        [this](const ConsoleDirectory::DomainDiscovery& found) {
+            using namespace Variables;
+            const bool french = FrenchMode;
+            if (!found.failure.isEmpty()) {
+                discoveryMessages_.append(found.failure);
+            } else {
+                PdcName = found.pdcName;
+                NetbiosDomainName = found.netbiosDomainName;
+                DnsDomainName = found.dnsDomainName;
+                DomainDn = found.domainDn;
+                for (int i = 0; i < found.attemptsWithoutPdc; ++i)
+                    discoveryMessages_.append(ConsoleDirectory::PdcNotFoundText(french));
+                if (DnsDomainName.isEmpty())
+                    discoveryMessages_.append(ConsoleDirectory::DnsDomainNotFoundText(french, found.namesCode));
+            }
+            if (DomainNode)
+                DomainNode->setText(0, DnsDomainName);
+            FillStatusBar();
+            discoveryRunning_ = false;
+            if (shownOnce_)
+                ShowDiscoveryMessages();
+            // Otherwise the first showing shows them.
+        });
+}
 
-    if (DnsDomainName.isEmpty())
-        ConsoleDialogs::ShowError(nullptr, FrenchMode ? QStringLiteral("Impossible de trouver le domaine DNS !")
-                                                      : QStringLiteral("Impossible to find the DNS domain !"));
+void TFichePrincipale::ShowDiscoveryMessages()
+{
+    const QStringList messages = std::exchange(discoveryMessages_, {});
+    for (const QString& message : messages)
+        ConsoleDialogs::ShowError(this, message);
+    for (auto& waiting : std::exchange(afterDiscovery_, {}))
+        waiting();
+    emit domainDiscovered();
 }
 
 void TFichePrincipale::FillStatusBar()
@@ -380,6 +393,10 @@ void TFichePrincipale::showEvent(QShowEvent* event)
     Arbre->setFocus(Qt::OtherFocusReason);
     if (!Arbre->currentItem() && Arbre->topLevelItemCount() > 0)
         Arbre->setCurrentItem(Arbre->topLevelItem(0));
+    // A discovery that ended before the window showed says its messages now,
+    // once the window is on screen.
+    if (!discoveryRunning_)
+        QMetaObject::invokeMethod(this, &TFichePrincipale::ShowDiscoveryMessages, Qt::QueuedConnection);
 }
 
 void TFichePrincipale::BeginLongOperation()

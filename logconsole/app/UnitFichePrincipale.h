@@ -4,10 +4,13 @@
 // log or a summary on the right, the status bar with the account, computer
 // and controller below.
 
+#include "logic/DirectoryFacts.h"
 #include "logic/LogStore.h"
+#include "shared/DirectoryService.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -122,6 +125,17 @@ public slots:
     // such entry (a log added since the last refresh).
     bool OpenLogAt(LogStore::LogCategory category, const QString& entry, qint64 line);
 
+    // True while start-up looks for the domain.
+    bool DiscoveryRunning() const { return discoveryRunning_; }
+    // True while "Informations" asks the directory.
+    bool InformationRunning() const { return informationRunning_; }
+
+signals:
+    // Start-up's discovery has ended and its messages have been shown.
+    void domainDiscovered();
+    // "Informations" has shown its box.
+    void informationShown();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -132,6 +146,8 @@ private:
     void BuildStatusBar();
     void FormCreate();
     void DiscoverDomain();
+    void ShowDiscoveryMessages();
+    void ShowEntryFacts(DirectoryFacts::EntryKind kind, const QString& name);
     void BuildTreeSkeleton();
     void FillStatusBar();
 
@@ -199,6 +215,15 @@ private:
     bool reloadInPlace_ = false;
     bool logStatusShown_ = false;
     QString shownLogPath_;
+
+    bool discoveryRunning_ = false;
+    bool informationRunning_ = false;
+    // Discovery's messages, shown once the window shows.
+    QStringList discoveryMessages_;
+    // What waits for the domain to be known (an "Informations" asked meanwhile).
+    std::vector<std::function<void()>> afterDiscovery_;
+    // Declared last: its worker is cancelled before the window's parts go.
+    std::unique_ptr<Directory::DirectoryService> directory_;
 };
 
 // The windows the program entry creates.

@@ -10,9 +10,9 @@
 #include "UnitFicheAPropos.h"
 #include "Variables.h"
 #include "logarchive/LogArchiver.h"
+#include "logic/ConsoleDirectory.h"
 #include "logic/DirectoryFacts.h"
 #include "shared/Utils.h"
-#include "sharedui/HourglassGuard.h"
 #include "viewer/LogViewer.h"
 #include "viewer/RtfWriter.h"
 
@@ -52,44 +52,52 @@ void TFichePrincipale::Informatons1Click()
 
     if (category == LogStore::LogCategory::ThinClients) {
         ConsoleDialogs::ShowInformation(this, DirectoryFacts::ThinClientText(french, name, Variables::DnsDomainName));
+        emit informationShown();
         return;
     }
+    // One question at a time; the hourglass says one is under way.
+    if (informationRunning_)
+        return;
+    const EntryKind kind = category == LogStore::LogCategory::Users ? EntryKind::User : EntryKind::Computer;
+    informationRunning_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (discoveryRunning_ || !discoveryMessages_.isEmpty()) {
+        // Asked before the domain is known: asked as soon as it is.
+        afterDiscovery_.push_back([this, kind, name] { ShowEntryFacts(kind, name); });
+        return;
+    }
+    ShowEntryFacts(kind, name);
+}
 
-    ShowingUncaughtErrors(this, [&] {
-        const EntryKind kind = category == LogStore::LogCategory::Users ? EntryKind::User : EntryKind::Computer;
-        std::optional<QStringList> found;
-        Utils::ResultCode code;
-        {
-            const SharedUi::HourglassGuard hourglass;
-            code = Utils::LdapSearchDns(Utils::ToLdapText(Variables::PdcName), Utils::ToLdapText(Variables::DomainDn),
-                                        Utils::ToLdapText(DirectoryFacts::SearchFilter(kind, name)), found);
-        }
-        if (code != 0) {
-            ConsoleDialogs::ShowError(this, DirectoryFacts::DirectoryErrorText(code));
-            return;
-        }
-        if (!found || found->isEmpty()) {
-            ConsoleDialogs::ShowError(this, DirectoryFacts::NotFoundText(french, name));
-            return;
-        }
-
-        QString path;
-        QString joined;
-        QStringList values;
-        {
-            const SharedUi::HourglassGuard hourglass;
-            // Only the first object found is shown.
-            path = Utils::DirectoryPath(Variables::PdcName, found->constFirst());
-            // The list form: a value holding ';' does not shift the later lines.
-            code = Utils::ReadDirectoryAttributes(path, DirectoryFacts::AttributeNames(kind), joined, values);
-        }
-        if (code != 0) {
-            ConsoleDialogs::ShowError(this, DirectoryFacts::DirectoryErrorText(code));
-            return;
-        }
-        ConsoleDialogs::ShowInformation(
-            this, DirectoryFacts::InformationText(kind, french, values, Utils::LdapPathToDn(path)));
-    });
+void TFichePrincipale::ShowEntryFacts(DirectoryFacts::EntryKind kind, const QString& name)
+{
+    // The search and the read run off the window thread, on one connection.
+    const QString pdc = Variables::PdcName;
+    const QString domainDn = Variables::DomainDn;
+    directory_->Run<ConsoleDirectory::EntryFacts>(
+        this,
+        [pdc, domainDn, kind, name](const Directory::JobContext&) {
+            return ConsoleDirectory::ReadEntryFacts(pdc, domainDn, kind, name);
+        },
+        [this, kind, name](const ConsoleDirectory::EntryFacts& facts) {
+            QApplication::restoreOverrideCursor();
+            const bool french = Variables::FrenchMode;
+            if (!facts.failure.isEmpty())
+                ConsoleDialogs::ShowError(this, facts.failure); // as the class library shows an uncaught error
+            else if (facts.connectCode != 0)
+                ConsoleDialogs::ShowError(this, DirectoryFacts::LdapFailureText(facts.connectCode, french));
+            else if (!facts.found && Utils::LdapAnswerCutShort(facts.searchCode))
+                ConsoleDialogs::ShowError(this, DirectoryFacts::LdapFailureText(facts.searchCode, french));
+            else if (!facts.found)
+                ConsoleDialogs::ShowError(this, DirectoryFacts::NotFoundText(french, name));
+            else if (facts.readCode != 0)
+                ConsoleDialogs::ShowError(this, DirectoryFacts::SystemFailureText(facts.readCode, french));
+            else
+                ConsoleDialogs::ShowInformation(
+                    this, DirectoryFacts::InformationText(kind, french, facts.values, Utils::LdapPathToDn(facts.path)));
+            informationRunning_ = false;
+            emit informationShown();
+        });
 }
 
 void TFichePrincipale::Archiverlesjournaux1Click()

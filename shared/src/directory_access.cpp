@@ -196,6 +196,24 @@ ResultCode SetUserPassword(const QString& path, const QString& password, const P
     return hr;
 }
 
+bool LdapAnswerCutShort(ResultCode code)
+{
+    switch (code) {
+    case 0x03: // time limit
+    case 0x04: // size limit
+    case 0x0B: // administrative limit
+    case 0x33: // busy
+    case 0x34: // unavailable
+    case 0x51: // server down
+    case 0x52: // local error
+    case 0x55: // timeout
+    case 0x5B: // connect error
+        return true;
+    default:
+        return false;
+    }
+}
+
 QByteArray ToLdapText(const QString& text)
 {
     return text.toUtf8();

@@ -91,4 +91,16 @@ QString DirectoryErrorText(Utils::ResultCode code)
     return QStringLiteral("(Code : ") + Utils::FormatResultCode(code) + QLatin1Char(')');
 }
 
+QString LdapFailureText(Utils::ResultCode ldapCode, bool french)
+{
+    const QString text = Utils::LdapErrorText(ldapCode, french);
+    return text.isEmpty() ? DirectoryErrorText(ldapCode) : text + QLatin1Char(' ') + DirectoryErrorText(ldapCode);
+}
+
+QString SystemFailureText(Utils::ResultCode code, bool french)
+{
+    const QString text = Utils::SystemErrorText(code, french);
+    return text.isEmpty() ? DirectoryErrorText(code) : text + QLatin1Char(' ') + DirectoryErrorText(code);
+}
+
 } // namespace DirectoryFacts

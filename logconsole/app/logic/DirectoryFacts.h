@@ -32,4 +32,10 @@ QString NotFoundText(bool french, const QString& entryName);
 // "(Code : 0x0000002A)" in both languages.
 QString DirectoryErrorText(Utils::ResultCode code);
 
+// The message table's text of the code, in the user's language, then
+// "(Code : 0x…)": for an LDAP code (the search), and for a Windows code or an
+// HRESULT (discovery, the object read).
+QString LdapFailureText(Utils::ResultCode ldapCode, bool french);
+QString SystemFailureText(Utils::ResultCode code, bool french);
+
 } // namespace DirectoryFacts

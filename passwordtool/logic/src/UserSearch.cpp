@@ -30,24 +30,6 @@ DomainFacts DiscoverDomain()
     return facts;
 }
 
-bool CutShort(Utils::ResultCode code)
-{
-    switch (code) {
-    case 0x03: // time limit
-    case 0x04: // size limit
-    case 0x0B: // administrative limit
-    case 0x33: // busy
-    case 0x34: // unavailable
-    case 0x51: // server down
-    case 0x52: // local error
-    case 0x55: // timeout
-    case 0x5B: // connect error
-        return true;
-    default:
-        return false;
-    }
-}
-
 NamesOutcome ClassifyNames(const UserSearchNames& names)
 {
     if (names.cancelled)
@@ -60,7 +42,7 @@ NamesOutcome ClassifyNames(const UserSearchNames& names)
         return NamesOutcome::Walk;
     if (names.searchCode == kLdapNoSuchObject)
         return NamesOutcome::BaseMissing;
-    if (CutShort(names.searchCode))
+    if (Utils::LdapAnswerCutShort(names.searchCode))
         return NamesOutcome::SearchFailed;
     return NamesOutcome::NothingFound;
 }

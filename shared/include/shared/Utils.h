@@ -171,6 +171,11 @@ QString RdnValue(const QString& dn, int n);
 
 // Keeps the directory-object layer's connection to a server open for as long
 // as it lives, so that a walk over many entries binds once.
+// True for the LDAP codes of a server that went away or stopped answering,
+// or of a limit that cut an answer short: what came before them, if
+// anything, is not the whole answer.
+bool LdapAnswerCutShort(ResultCode ldapCode);
+
 class DirectoryConnectionHold {
 public:
     explicit DirectoryConnectionHold(const QString& server);

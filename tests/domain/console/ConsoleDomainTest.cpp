@@ -40,6 +40,21 @@ class ConsoleDomainTest : public QObject {
         Variables::FrenchMode = french;
         presenter.clear();
         window = std::make_unique<TFichePrincipale>(store.root());
+        // Discovery runs off the window thread; its messages come once the window shows.
+        QSignalSpy discovered(window.get(), &TFichePrincipale::domainDiscovered);
+        window->show();
+        QVERIFY(discovered.wait(120000));
+    }
+
+    // Runs "Informations" on node and waits for its box.
+    void informations(QTreeWidgetItem* node)
+    {
+        window->Arbre->setCurrentItem(node);
+        presenter.clear();
+        QSignalSpy shown(window.get(), &TFichePrincipale::informationShown);
+        window->Informatons1Click();
+        if (window->InformationRunning())
+            QVERIFY(shown.wait(120000));
     }
 
 private slots:
@@ -47,8 +62,9 @@ private slots:
     {
         for (const char* name : {"USERS/jdupont.LOG", "USERS/nnotitle.LOG", "USERS/amartin.LOG", "USERS/ghost.LOG",
                                  "USERS/x)(objectClass=*.LOG", "USERS/*.LOG", "COMPUTERS/PC001.LOG",
-                                 "COMPUTERS/PC00*.LOG", "COMPUTERS/x)(objectClass=*.LOG", "THIN-CLIENTS/tc01.LOG"})
-            store.file(QLatin1String(name));
+                                 "COMPUTERS/PC00*.LOG", "COMPUTERS/x)(objectClass=*.LOG", "THIN-CLIENTS/tc01.LOG",
+                                 "USERS/lnowak.LOG", "USERS/opetrova.LOG", "COMPUTERS/ŻÓŁW-PC01.LOG"})
+            store.file(QString::fromUtf8(name));
     }
 
     void discovery()
@@ -117,6 +133,28 @@ private slots:
                                                         "Nom DNS : pc001.corp.example.test\n"
                                                         "FQDN : CN=PC001,CN=Computers,")
                                              + kDomainDn;
+        // Names outside windows-1252 are found and read whole.
+        QTest::newRow("polish user") << false << "USERS" << "lnowak" << false
+                                     << QStringLiteral("User\nIdentifier : lnowak\nDescription : \nTitle : Księgowy\n"
+                                                       "Given name : Łukasz\nName : Nowak\nDisplay name : Łukasz Nowak\n"
+                                                       "Email : lnowak@corp.example.test\n"
+                                                       "FQDN : CN=Łukasz Nowak,OU=Staff,")
+                                            + kDomainDn;
+        QTest::newRow("russian user, fr") << true << "USERS" << "opetrova" << false
+                                          << QStringLiteral("Utilisateur\nIdentifiant : opetrova\nDescription : \n"
+                                                            "Titre : Инженер\nPrénom : Ольга\nNom : Петрова\n"
+                                                            "Nom affiché : Ольга Петрова\n"
+                                                            "Email : opetrova@corp.example.test\n"
+                                                            "FQDN : CN=Ольга Петрова,OU=Staff,")
+                                                 + kDomainDn;
+        QTest::newRow("polish computer") << false << "COMPUTERS" << "ŻÓŁW-PC01" << false
+                                         << QStringLiteral("Ordinateur\nName :ŻÓŁW-PC01\nDescription : Stanowisko Łukasza\n"
+                                                           "Operation system : Windows 11 Pro\n"
+                                                           "Service pack : \nVersion : 10.0 (22631)\n"
+                                                           "Location : Łódź, piętro 2\n"
+                                                           "DNS Name : zolw-pc01.corp.example.test\n"
+                                                           "FQDN : CN=ŻÓŁW-PC01,CN=Computers,")
+                                                + kDomainDn;
         QTest::newRow("deleted user, fr") << true << "USERS" << "ghost" << true
                                           << QStringLiteral("L'objet \"ghost\" n'a pas été trouvé !");
         QTest::newRow("deleted user, en") << false << "USERS" << "ghost" << true
@@ -148,12 +186,54 @@ private slots:
                                                           : window->ThinClientsNode;
         QTreeWidgetItem* node = Child(folder, entry);
         QVERIFY(node);
-        window->Arbre->setCurrentItem(node);
-        presenter.clear();
-        window->Informatons1Click();
+        informations(node);
         QCOMPARE(presenter.texts(), QStringList{text});
         QCOMPARE(presenter.messages.constFirst().kind,
                  error ? ConsoleDialogs::MessageKind::Error : ConsoleDialogs::MessageKind::Information);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void withoutTicketTheTextSaysWhyInTheUsersLanguage_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("dnsMessage");
+        QTest::addColumn<QString>("informationStart");
+        QTest::newRow("en") << false
+                            << QStringLiteral("Impossible to find the DNS domain !\nNo Kerberos credentials: obtain "
+                                              "a ticket with kinit or log on to the domain. (Code : 0x00000520)")
+                            << QStringLiteral("A local error occurred in the directory client; check that you have "
+                                              "valid Kerberos credentials");
+        QTest::newRow("fr") << true
+                            << QStringLiteral("Impossible de trouver le domaine DNS !\nAucun ticket Kerberos valide : "
+                                              "obtenez-en un avec kinit ou ouvrez une session sur le domaine. "
+                                              "(Code : 0x00000520)")
+                            << QStringLiteral("Une erreur locale s'est produite dans le client d'annuaire ; vérifiez "
+                                              "que vous avez un ticket Kerberos valide");
+    }
+    void withoutTicketTheTextSaysWhyInTheUsersLanguage()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, dnsMessage);
+        QFETCH(QString, informationStart);
+        // The domain as found with a ticket, for the question below.
+        open(french);
+        const QString pdc = Variables::PdcName;
+        const QString domainDn = Variables::DomainDn;
+
+        QTemporaryDir empty;
+        const QByteArray ticket = qgetenv("KRB5CCNAME");
+        qputenv("KRB5CCNAME", "FILE:" + empty.filePath("none").toUtf8());
+        open(french);
+        QCOMPARE(presenter.texts(), QStringList{dnsMessage});
+
+        // "Informations" of a known user, asked without a ticket.
+        Variables::PdcName = pdc;
+        Variables::DomainDn = domainDn;
+        informations(Child(window->UsersNode, QStringLiteral("jdupont")));
+        qputenv("KRB5CCNAME", ticket);
+        QCOMPARE(presenter.messages.size(), 1);
+        QVERIFY2(presenter.messages[0].text.startsWith(informationStart), qPrintable(presenter.messages[0].text));
+        QVERIFY(presenter.messages[0].text.endsWith(QStringLiteral(" (Code : 0x00000052)")));
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -161,9 +241,7 @@ private slots:
     {
         open(true);
         for (QTreeWidgetItem* node : {window->DomainNode, window->UsersNode, window->ComputersNode}) {
-            window->Arbre->setCurrentItem(node);
-            presenter.clear();
-            window->Informatons1Click();
+            informations(node);
             QVERIFY(presenter.messages.isEmpty());
         }
     }

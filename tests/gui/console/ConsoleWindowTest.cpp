@@ -146,11 +146,21 @@ private slots:
         QFETCH(QString, dnsMessage);
         TestStore store;
         auto window = open(store, french);
+        // The window shows at once; discovery's messages come after it.
+        QSignalSpy discovered(window.get(), &TFichePrincipale::domainDiscovered);
+        window->show();
+        QVERIFY(window->isVisible());
+        QVERIFY(discovered.wait(120000));
 
-        // Six attempts, each without a controller, then the DNS message.
-        QStringList expected(6, pdcMessage);
-        expected.append(dnsMessage);
-        QCOMPARE(presenter.texts(), expected);
+        // Six attempts, each without a controller, then the DNS message with
+        // the reason of the last attempt, in the user's language.
+        const QStringList texts = presenter.texts();
+        QCOMPARE(texts.size(), 7);
+        QCOMPARE(texts.mid(0, 6), QStringList(6, pdcMessage));
+        QVERIFY2(texts[6].startsWith(dnsMessage + QLatin1Char('\n')), qPrintable(texts[6]));
+        QCOMPARE(texts[6].section(QLatin1Char('\n'), 1),
+                 french ? QStringLiteral("Le domaine est inconnu ou injoignable. (Code : 0x0000054B)")
+                        : QStringLiteral("The domain is not known or cannot be reached. (Code : 0x0000054B)"));
         for (const auto& message : presenter.messages)
             QCOMPARE(message.kind, ConsoleDialogs::MessageKind::Error);
 
@@ -339,7 +349,8 @@ private slots:
             QCOMPARE(w->RightPane->currentWidget(), cases[i].panel);
             QCOMPARE(cases[i].panel->label()->text(), labels[i]);
         }
-        QVERIFY(presenter.messages.size() == 7); // the discovery's only
+        // The discovery's messages wait for the window to show.
+        QVERIFY(presenter.messages.isEmpty());
     }
 
     void firstShowSelectsTheRoot()
@@ -348,8 +359,10 @@ private slots:
         store.file(QStringLiteral("USERS/u1.LOG"));
         auto w = open(store, false);
         QVERIFY(!w->Arbre->currentItem());
+        QSignalSpy discovered(w.get(), &TFichePrincipale::domainDiscovered);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(discovered.count() == 1 || discovered.wait(120000));
         QCOMPARE(w->Arbre->currentItem(), w->DomainNode);
         QCOMPARE(w->RightPane->currentWidget(), w->PanelRacine);
         QCOMPARE(w->PanelRacine->label()->text(), QStringLiteral("1 User(s), 0 Computer(s), 0 Thin client(s)"));

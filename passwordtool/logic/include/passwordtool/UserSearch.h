@@ -73,10 +73,6 @@ enum class NamesOutcome {
 };
 NamesOutcome ClassifyNames(const UserSearchNames& names);
 
-// True for the codes of a server that went away or stopped answering, or of
-// a limit that cut an answer short: what came before them is not the whole.
-bool CutShort(Utils::ResultCode ldapCode);
-
 // Runs on the worker. namesFound is called once, rowRead with each row as
 // it is read; both on the worker.
 UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::JobContext& context,

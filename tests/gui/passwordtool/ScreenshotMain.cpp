@@ -51,10 +51,11 @@ int main(int argc, char** argv)
     fiche.show();
 
     int status = 1;
-    QTimer::singleShot(300, [&] {
-        fiche.btnRechercher->click();
+    // The search runs on the directory's worker: the scene is set once its rows are listed.
+    QObject::connect(&fiche, &TFichePrincipale::searchFinished, &fiche, [&] {
         fiche.LVUtilisateursColumnClick(1);
-        const int row = fiche.Utilisateurs->rowCount() > 3 ? 3 : 0;
+        // The first row: its tip leaves the status bar with the row count in view.
+        const int row = 0;
         const QModelIndex index = fiche.Utilisateurs->index(row, 0);
         fiche.LVUtilisateurs->setCurrentIndex(index);
         const QPoint at = fiche.LVUtilisateurs->visualRect(index).center() + QPoint(40, 4);
@@ -90,7 +91,8 @@ int main(int argc, char** argv)
                         fiche.Utilisateurs->rowCount(), qPrintable(output));
             QApplication::quit();
         });
-    });
+    }, Qt::SingleShotConnection);
+    QTimer::singleShot(300, [&] { fiche.btnRechercher->click(); });
     QApplication::exec();
     return status;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -84,16 +85,15 @@ bool SameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Sessions on the computer that had begun at `at` and had not ended by then.
-class WhoWasOnConsumer : public LineConsumer {
+// The sessions of a log that `keep` accepts; `keep` sees the log's names so that it
+// can compare a session's computer or user.
+class SessionsConsumer : public LineConsumer {
 public:
-    WhoWasOnConsumer(const LogFile& file, const Question& q)
-        : computer_(q.name), at_(History::ToWallSeconds(q.at.date(), q.at.time())),
+    using Keep = std::function<bool(const History::Session&, const QStringList& names)>;
+    SessionsConsumer(const LogFile& file, Keep keep)
+        : keep_(std::move(keep)),
           builder_([this, &file](const History::Session& s, const QString& logonLine) {
-              if (!SameName(builder_.names()[s.computer], computer_) || s.start > at_)
-                  return;
-              const bool ended = s.isOpen() ? (s.endedBefore != History::kNoTime && s.endedBefore <= at_) : s.end <= at_;
-              if (!ended)
+              if (keep_(s, builder_.names()))
                   found_.push_back(SessionHit(file, s, logonLine));
           })
     {
@@ -106,11 +106,22 @@ public:
     }
 
 private:
-    QString computer_;
-    WallSeconds at_;
+    Keep keep_;
     std::vector<Hit> found_;
     History::SessionBuilder builder_;
 };
+
+// Sessions on the computer that had begun at `at` and had not ended by then.
+SessionsConsumer::Keep WhoWasOn(const Question& q)
+{
+    const WallSeconds at = History::ToWallSeconds(q.at.date(), q.at.time());
+    return [computer = q.name, at](const History::Session& s, const QStringList& names) {
+        if (!SameName(names[s.computer], computer) || s.start > at)
+            return false;
+        const bool ended = s.isOpen() ? (s.endedBefore != History::kNoTime && s.endedBefore <= at) : s.end <= at;
+        return !ended;
+    };
+}
 
 // Keeps the day that "###" lines give to the undated lines below them.
 class DayTracker {
@@ -160,26 +171,6 @@ private:
     WallSeconds bestAt_ = 0;
 };
 
-class OpenSessionsConsumer : public LineConsumer {
-public:
-    explicit OpenSessionsConsumer(const LogFile& file)
-        : builder_([this, &file](const History::Session& s, const QString& logonLine) {
-              if (s.isStillOpen())
-                  found_.push_back(SessionHit(file, s, logonLine));
-          })
-    {
-    }
-    void line(qint64 number, QStringView text) override { builder_.addLine(number, text); }
-    void finish(std::vector<Hit>& hits) override
-    {
-        builder_.finish();
-        hits.insert(hits.end(), found_.begin(), found_.end());
-    }
-
-private:
-    std::vector<Hit> found_;
-    History::SessionBuilder builder_;
-};
 
 class TextConsumer : public LineConsumer {
 public:
@@ -404,11 +395,11 @@ std::unique_ptr<LineConsumer> MakeConsumer(const LogFile& file, SharedState& sta
     const Question& q = *state.question;
     switch (q.kind) {
     case QuestionKind::WhoWasOn:
-        return std::make_unique<WhoWasOnConsumer>(file, q);
+        return std::make_unique<SessionsConsumer>(file, WhoWasOn(q));
     case QuestionKind::LastLogon:
         return std::make_unique<LastLogonConsumer>(file, q);
     case QuestionKind::OpenSessions:
-        return std::make_unique<OpenSessionsConsumer>(file);
+        return std::make_unique<SessionsConsumer>(file, [](const History::Session& s, const QStringList&) { return s.isStillOpen(); });
     case QuestionKind::Text:
         break;
     }

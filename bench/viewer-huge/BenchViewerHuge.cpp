@@ -3,6 +3,7 @@
 // highlighted screen, time to the whole log indexed, peak RSS. The peer is `wc -l` on the same
 // file in the same run, with the page cache as warm for it as for us.
 #include "viewer/LogViewer.h"
+#include "benchviewer/ViewerProbes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <cstring>
 
 namespace {
+using BenchViewer::peakRssKb;
 constexpr qint64 TargetBytes = qint64(4) << 30;
 
 // Lines as the session recorder writes them: a "###" line when the day changes, [LOGON] and
@@ -61,38 +63,17 @@ void writeLog(const QString& path)
     if (std::fclose(f) != 0) qFatal("cannot write %s", qPrintable(path));
 }
 
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : status.readAll().split('\n'))
-        if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 int runOurs(const QString& path)
 {
     LogViewer viewer;
     viewer.resize(1000, 700);
     viewer.show();
     QCoreApplication::processEvents();
-    struct Watch : QObject {
-        LogViewer* viewer;
-        int rows;
-        bool seen = false;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint && viewer->lineCount() >= rows) seen = true;
-            return false;
-        }
-    } watch;
-    watch.viewer = &viewer;
-    watch.rows = viewer.verticalScrollBar()->pageStep();
-    viewer.viewport()->installEventFilter(&watch);
+    BenchViewer::FirstScreenWatch watch(viewer);
     QElapsedTimer t;
     t.start();
     if (!viewer.loadFile(path)) return 2;
-    while (!watch.seen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    watch.wait();
     const double firstScreen = t.nsecsElapsed() / 1e9;
     while (viewer.isIndexing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double indexed = t.nsecsElapsed() / 1e9;

@@ -4,6 +4,7 @@
 // child process of their own so that their peak RSS figures do not mix.
 #include "viewer/LogScanner.h"
 #include "viewer/LogViewer.h"
+#include "benchviewer/ViewerProbes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <vector>
 
 namespace {
+using BenchViewer::peakRssKb;
 constexpr int LineCount = 1000000;
 
 // A session log in the console's vocabulary: dates, times, markers, labels, quoted values,
@@ -56,15 +58,6 @@ void writeLog(const QString& path)
         }
     }
     f.write(out);
-}
-
-long peakRssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& l : status.readAll().split('\n'))
-        if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 // Runs the event loop until the widget painted once and no event is pending.
@@ -141,36 +134,17 @@ private:
     QList<LogPiece> pieces_;
 };
 
-// Runs the event loop until the viewer has painted a full first screen of the log.
-void waitFirstScreen(LogViewer& viewer)
-{
-    struct Watch : QObject {
-        LogViewer* viewer;
-        int rows;
-        bool seen = false;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint && viewer->lineCount() >= rows) seen = true;
-            return false;
-        }
-    } watch;
-    watch.viewer = &viewer;
-    watch.rows = viewer.verticalScrollBar()->pageStep();
-    viewer.viewport()->installEventFilter(&watch);
-    while (!watch.seen) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    viewer.viewport()->removeEventFilter(&watch);
-}
-
 int runOurs(const QString& path)
 {
     LogViewer viewer;
     viewer.resize(1000, 700);
     viewer.show();
     waitPaintedAndIdle(viewer.viewport());
+    BenchViewer::FirstScreenWatch firstScreenWatch(viewer);
     QElapsedTimer t;
     t.start();
     if (!viewer.loadFile(path)) return 2;
-    waitFirstScreen(viewer);
+    firstScreenWatch.wait();
     const double firstScreen = t.nsecsElapsed() / 1e9;
     while (viewer.isIndexing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     waitPaintedAndIdle(viewer.viewport());

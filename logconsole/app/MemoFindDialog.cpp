@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 MemoFindDialog::MemoFindDialog(LogViewer* memo, QWidget* parent)
     : QDialog(parent),
       NotFoundMessage(QStringLiteral("Recherche terminée. L'élément recherché n'a pas été trouvé.")),
@@ -56,12 +58,24 @@ MemoFindDialog::MemoFindDialog(LogViewer* memo, QWidget* parent)
 
     next_->setDefault(true);
     connect(next_, &QPushButton::clicked, this, [this] { FindNext(); });
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::close);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(memo_, &LogViewer::findFinished, this, [this](LogViewer::FindOutcome outcome, const QString& reason) {
+        // Only the searches this dialog started speak here.
+        if (!std::exchange(searching_, false))
+            return;
+        if (outcome == LogViewer::FindOutcome::NotFound)
+            ConsoleDialogs::ShowInformation(this, NotFoundMessage);
+        else if (outcome == LogViewer::FindOutcome::Failed)
+            ConsoleDialogs::ShowError(this, (french_ ? QStringLiteral("La recherche a échoué : %1")
+                                                     : QStringLiteral("The search failed: %1"))
+                                                .arg(reason));
+    });
     setFrench(true);
 }
 
 void MemoFindDialog::setFrench(bool french)
 {
+    french_ = french;
     setWindowTitle(french ? QStringLiteral("Rechercher") : QStringLiteral("Find"));
     findChild<QLabel*>(QStringLiteral("findLabel"))
         ->setText(french ? QStringLiteral("&Rechercher :") : QStringLiteral("Fi&nd what :"));
@@ -93,8 +107,21 @@ bool MemoFindDialog::FindNext()
 {
     if (text_->text().isEmpty())
         return false;
-    if (memo_->findNext(text_->text(), matchCase_->isChecked(), wholeWord_->isChecked(), !searchesDownwards()))
+    searching_ = false;
+    switch (memo_->findNext(text_->text(), matchCase_->isChecked(), wholeWord_->isChecked(), !searchesDownwards())) {
+    case LogViewer::FindOutcome::Found:
         return true;
-    ConsoleDialogs::ShowInformation(this, NotFoundMessage);
-    return false;
+    case LogViewer::FindOutcome::Searching:
+        searching_ = true;
+        return false;
+    default:
+        ConsoleDialogs::ShowInformation(this, NotFoundMessage);
+        return false;
+    }
+}
+
+void MemoFindDialog::reject()
+{
+    memo_->cancelFind();
+    QDialog::reject();
 }

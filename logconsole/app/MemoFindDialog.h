@@ -2,7 +2,8 @@
 
 // The viewer's find dialog: a text, case and whole-word options and a
 // direction (downwards at first). Each "next" searches the bound viewer from
-// its caret; a miss shows the not-found message.
+// its caret; a miss shows the not-found message. A search through a large log
+// goes on in the background; closing the dialog (Escape) cancels it.
 
 #include <QDialog>
 
@@ -22,8 +23,13 @@ public:
 
     // Opens the dialog (not modal) with the text field focused.
     void Execute();
-    // Searches once with the dialog's settings; false when nothing was found.
+    // Searches once with the dialog's settings. True when the hit is shown at
+    // once; false when nothing was found (the message is shown) or when the
+    // search goes on in the background (the viewer's findFinished tells).
     bool FindNext();
+
+public slots:
+    void reject() override;
 
     QLineEdit* findText() const { return text_; }
     bool searchesDownwards() const;
@@ -32,6 +38,8 @@ public:
 
 private:
     LogViewer* memo_;
+    bool searching_ = false;
+    bool french_ = true;
     QLineEdit* text_;
     QCheckBox* matchCase_;
     QCheckBox* wholeWord_;

@@ -415,6 +415,8 @@ void TFichePrincipale::EndLongOperation()
 void TFichePrincipale::closeEvent(QCloseEvent* event)
 {
     if (longOperations_ > 0) {
+        // An export need not end: it stops, and its temporary file goes.
+        MJournal->cancelExport();
         closePending_ = true;
         event->ignore();
         return;

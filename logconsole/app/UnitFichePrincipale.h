@@ -30,6 +30,7 @@ class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class QTreeWidgetItem;
+enum class RtfOutcome;
 class StatusPanel;
 class SummaryPanel;
 class TFicheAPropos;
@@ -161,6 +162,8 @@ private:
     void SortDomainChildren();
     void ConnectLogViewer();
     void ShowLogStatus(const QString& text);
+    void RtfExportEnded(RtfOutcome outcome, const QString& reason);
+    void ShowLogProgress(const QString& french, const QString& english, qint64 done, qint64 total);
     void ClearLogStatus();
 
     // The right pane under the tab bar of the log and its history.
@@ -211,6 +214,11 @@ private:
     bool archiving_ = false;
     int longOperations_ = 0;
     bool closePending_ = false;
+    // An RTF export writing on its worker: a second one is refused meanwhile, and a close
+    // waits for its end (it is cancelled first).
+    bool exporting_ = false;
+    std::unique_ptr<LongOperation> exportOperation_;
+    QString exportPath_;
     bool shownOnce_ = false;
     bool reloadInPlace_ = false;
     bool logStatusShown_ = false;

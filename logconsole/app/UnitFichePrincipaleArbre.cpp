@@ -400,13 +400,19 @@ void TFichePrincipale::ConnectLogViewer()
     // last panel (unless an archive run is telling its own there), a failure in the load
     // failure box.
     connect(MJournal, &LogViewer::indexingProgress, this, [this](qint64 done, qint64 total) {
-        constexpr qint64 kLargeLog = 16 << 20;
-        if (total < kLargeLog || done >= total)
-            return;
-        const int percent = int(done * 100 / total);
-        ShowLogStatus(Variables::FrenchMode ? QStringLiteral("Lecture du journal : %1 %").arg(percent)
-                                            : QStringLiteral("Reading the log : %1 %").arg(percent));
+        ShowLogProgress(QStringLiteral("Lecture du journal : %1 %"), QStringLiteral("Reading the log : %1 %"), done,
+                        total);
     });
+    // A find or an RTF export through a large log runs on a worker: its progress shows there too.
+    connect(MJournal, &LogViewer::findProgress, this, [this](qint64 done, qint64 total) {
+        ShowLogProgress(QStringLiteral("Recherche dans le journal : %1 %"), QStringLiteral("Searching the log : %1 %"),
+                        done, total);
+    });
+    connect(MJournal, &LogViewer::findFinished, this, &TFichePrincipale::ClearLogStatus);
+    connect(MJournal, &LogViewer::exportProgress, this, [this](qint64 done, qint64 total) {
+        ShowLogProgress(QStringLiteral("Export RTF : %1 %"), QStringLiteral("RTF export : %1 %"), done, total);
+    });
+    connect(MJournal, &LogViewer::exportFinished, this, &TFichePrincipale::RtfExportEnded);
     connect(MJournal, &LogViewer::indexingFinished, this, &TFichePrincipale::ClearLogStatus);
     connect(MJournal, &LogViewer::reloaded, this, &TFichePrincipale::ClearLogStatus);
     connect(MJournal, &LogViewer::loadFailed, this, [this](const QString&) {
@@ -421,6 +427,15 @@ void TFichePrincipale::ConnectLogViewer()
                                  : QStringLiteral("File \"%1\" was deleted; its text stays shown.");
         ShowLogStatus(Utils::FillFirst(text, shownLogPath_));
     });
+}
+
+void TFichePrincipale::ShowLogProgress(const QString& french, const QString& english, qint64 done, qint64 total)
+{
+    constexpr qint64 kLargeLog = 16 << 20;
+    if (total < kLargeLog || done >= total)
+        return;
+    const int percent = int(done * 100 / total);
+    ShowLogStatus((Variables::FrenchMode ? french : english).arg(percent));
 }
 
 void TFichePrincipale::ShowLogStatus(const QString& text)

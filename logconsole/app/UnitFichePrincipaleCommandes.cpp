@@ -237,17 +237,26 @@ void TFichePrincipale::ExporterenformatRTF1Click()
         + request.defaultSuffix;
     const QString path = ConsoleDialogs::WithDefaultSuffix(ConsoleDialogs::Current().AskSaveFileName(this, request),
                                                            request);
-    if (path.isEmpty())
+    if (path.isEmpty() || exporting_)
         return;
+    // Written on a worker: a large log takes a while, and the window goes on meanwhile.
+    exportPath_ = path;
+    if (MJournal->exportRtf(path))
+        exportOperation_ = std::make_unique<LongOperation>(this, exporting_);
+}
 
-    QString reason;
-    if (!WriteLogRtf(*MJournal, path, &reason)) {
-        // Reported, so that nobody takes an unwritten file for a saved log.
-        ConsoleDialogs::ShowError(
-            this, (french ? QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2")
-                          : QStringLiteral("Unable to save file \"%1\" : %2"))
-                      .arg(path, reason));
-    }
+void TFichePrincipale::RtfExportEnded(RtfOutcome outcome, const QString& reason)
+{
+    // The flag and the long operation go first, whatever the message does.
+    exportOperation_.reset();
+    ClearLogStatus();
+    if (outcome != RtfOutcome::Failed)
+        return;
+    // Reported, so that nobody takes an unwritten file for a saved log.
+    ConsoleDialogs::ShowError(
+        this, (Variables::FrenchMode ? QStringLiteral("Impossible d'enregistrer le fichier \"%1\" : %2")
+                                     : QStringLiteral("Unable to save file \"%1\" : %2"))
+                  .arg(exportPath_, reason));
 }
 
 void TFichePrincipale::Placerunraccourcisurlebureau1Click()

@@ -1,9 +1,14 @@
 #include "viewer/LogViewer.h"
 
+#include "viewer/BackgroundJob.h"
+#include "viewer/LineSnapshot.h"
+#include "viewer/LogFind.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QtMath>
 #include <QInputMethodEvent>
@@ -15,6 +20,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 // The line-number strip left of the text; it only paints, the viewer owns everything.
 class LogViewerGutter : public QWidget {
@@ -114,11 +120,13 @@ LogViewer::LogViewer(QWidget* parent)
         emit indexingFinished();
     });
     connect(&doc_, &LogDocument::indexingFailed, this, [this](const QString& reason) {
+        cancelFind();
         pendingPlace_.reset();
         resetView();
         emit loadFailed(reason);
     });
     connect(&doc_, &LogDocument::reloaded, this, [this] {
+        cancelFind();
         resetView();
         emit reloaded();
     });
@@ -126,7 +134,12 @@ LogViewer::LogViewer(QWidget* parent)
     documentChanged();
 }
 
-LogViewer::~LogViewer() = default;
+LogViewer::~LogViewer()
+{
+    // Workers still running report to nobody; an export ends its temporary file itself.
+    if (findJob_) findJob_->detach();
+    if (exportJob_) exportJob_->detach();
+}
 
 void LogViewer::setStyler(const TAdvVeskLogMemoStyler& styler)
 {
@@ -150,6 +163,7 @@ bool LogViewer::loadFile(const QString& path, std::vector<std::shared_ptr<LineSi
 
 void LogViewer::clearText()
 {
+    cancelFind();
     pendingPlace_.reset();
     doc_.clear();
     resetView();
@@ -441,6 +455,7 @@ void LogViewer::copy() const
 void LogViewer::deleteSelection()
 {
     if (!hasSelection()) return;
+    cancelFind();  // its lines are no longer the ones shown
     const TextPosition a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
     const QString head = doc_.line(a.line).first(a.column);
     const QString tailLine = doc_.line(b.line);
@@ -455,6 +470,7 @@ void LogViewer::insertText(const QString& typed)
     text.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n"));
     text.replace(u'\r', u'\n');
     text.replace(u'\t', QLatin1StringView("    "));
+    cancelFind();  // its lines are no longer the ones shown
     deleteSelection();
     if (doc_.lineCount() == 0) doc_.insertLines(LineIndex(0), {QString()});
     const QString line = doc_.line(caret_.line);
@@ -501,6 +517,11 @@ void LogViewer::keyPressEvent(QKeyEvent* e)
         pos.column = std::min(preferredColumn_, lineLen(pos.line.value));
     };
     switch (e->key()) {
+    case Qt::Key_Escape:
+        if (!findJob_ && !exportJob_) return QAbstractScrollArea::keyPressEvent(e);
+        cancelFind();
+        cancelExport();
+        return;
     case Qt::Key_Left:
         if (!shift && hasSelection()) pos = std::min(anchor_, caret_);
         else if (pos.column > 0) {
@@ -683,43 +704,128 @@ void LogViewer::timerEvent(QTimerEvent* e)
 
 // ---- find ----
 
-bool LogViewer::findNext(const QString& text, bool matchCase, bool wholeWord, bool upwards)
+LogViewer::FindOutcome LogViewer::findNext(const QString& text, bool matchCase, bool wholeWord, bool upwards)
 {
-    if (text.isEmpty() || doc_.lineCount() == 0) return false;
-    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    auto wordOk = [&](QStringView l, qsizetype at) {
-        if (!wholeWord) return true;
-        const qsizetype end = at + text.size();
-        return (at == 0 || !isWordChar(l[at - 1])) && (end >= l.size() || !isWordChar(l[end]));
-    };
-    auto select = [&](qsizetype line, qsizetype at) {
-        anchor_ = {LineIndex(line), at};
-        caret_ = {LineIndex(line), at + text.size()};
-        preferredColumn_ = -1;
-        ensureCaretVisible();
-        viewport()->update();
-        return true;
-    };
-    if (!upwards) {
-        const TextPosition from = std::max(anchor_, caret_);
-        for (qsizetype li = from.line.value; li < doc_.lineCount(); ++li) {
-            const QString l = doc_.line(LineIndex(li));
-            qsizetype at = li == from.line.value ? from.column : 0;
-            while ((at = l.indexOf(text, at, cs)) >= 0) {
-                if (wordOk(l, at)) return select(li, at);
-                ++at;
-            }
-        }
-        return false;
-    }
-    const TextPosition from = std::min(anchor_, caret_);
-    for (qsizetype li = from.line.value; li >= 0; --li) {
-        const QString l = doc_.line(LineIndex(li));
-        qsizetype at = (li == from.line.value ? from.column : l.size()) - text.size();
-        while (at >= 0 && (at = l.lastIndexOf(text, at, cs)) >= 0) {
-            if (wordOk(l, at)) return select(li, at);
-            --at;
+    cancelFind();
+    if (text.isEmpty() || doc_.lineCount() == 0) return FindOutcome::NotFound;
+    FindQuery q{text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive, wholeWord, upwards,
+                upwards ? std::min(anchor_, caret_) : std::max(anchor_, caret_)};
+    // The lines near the caret at once, a bounded number of them: most hits are close, and a
+    // small log needs no worker.
+    const qsizetype lines = doc_.lineCount();
+    const qsizetype step = upwards ? -1 : 1;
+    qsizetype li = q.from.line.value;
+    for (qsizetype looked = 0; li >= 0 && li < lines && looked < searchedAtOnce_; li += step, ++looked) {
+        const qsizetype at = FindInLine(doc_.line(LineIndex(li)), li, q);
+        if (at >= 0) {
+            selectHit({LineIndex(li), at}, text.size());
+            return FindOutcome::Found;
         }
     }
-    return false;
+    if (li < 0 || li >= lines) return FindOutcome::NotFound;
+
+    // The rest on a worker, over the lines as they are now; the window goes on meanwhile.
+    auto snapshot = upwards ? LineSnapshot::take(doc_, 0, li + 1) : LineSnapshot::take(doc_, li, lines);
+    const qint64 total = snapshot->work();
+    const qsizetype length = text.size();
+    findJob_ = BackgroundJob::start(this, [this, snapshot, q, total, length](BackgroundJob& job) {
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        auto progress = [&](qint64 done) {
+            if (sinceReport.elapsed() < 100) return;
+            sinceReport.restart();
+            job.report([this, done, total] { emit findProgress(done, total); });
+        };
+        try {
+            const std::optional<TextPosition> hit = FindInSnapshot(*snapshot, q, job.stopFlag(), progress);
+            if (job.stopped()) return;
+            job.report([this, hit, length] {
+                findDone(hit ? FindOutcome::Found : FindOutcome::NotFound, hit, length, {});
+            });
+        } catch (const std::bad_alloc&) {
+            job.report([this] { findDone(FindOutcome::Failed, {}, 0, tr("out of memory")); });
+        } catch (const std::exception& e) {
+            const QString why = QString::fromLocal8Bit(e.what());
+            job.report([this, why] { findDone(FindOutcome::Failed, {}, 0, why); });
+        } catch (...) {
+            job.report([this] { findDone(FindOutcome::Failed, {}, 0, tr("unknown error")); });
+        }
+    });
+    updateBusyCursor();
+    return FindOutcome::Searching;
+}
+
+void LogViewer::selectHit(TextPosition at, qsizetype length)
+{
+    anchor_ = clampPosition(at);
+    caret_ = clampPosition({at.line, at.column + length});
+    preferredColumn_ = -1;
+    ensureCaretVisible();
+    viewport()->update();
+}
+
+void LogViewer::findDone(FindOutcome outcome, std::optional<TextPosition> hit, qsizetype length, const QString& reason)
+{
+    findJob_.reset();
+    updateBusyCursor();
+    if (outcome == FindOutcome::Found && hit) selectHit(*hit, length);
+    emit findFinished(outcome, reason);
+}
+
+void LogViewer::cancelFind()
+{
+    if (!findJob_) return;
+    findJob_->detach();
+    findDone(FindOutcome::Cancelled, {}, 0, {});
+}
+
+// ---- RTF export ----
+
+bool LogViewer::exportRtf(const QString& path)
+{
+    if (exportJob_) return false;
+    auto lines = LineSnapshot::take(doc_, 0, doc_.lineCount());
+    const qint64 total = lines->work();
+    exportJob_ = BackgroundJob::start(this, [this, lines, total, path, scanner = scanner_](BackgroundJob& job) {
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        auto progress = [&](qint64 done) {
+            if (sinceReport.elapsed() < 100) return;
+            sinceReport.restart();
+            job.report([this, done, total] { emit exportProgress(done, total); });
+        };
+        RtfOutcome outcome = RtfOutcome::Failed;
+        QString reason;
+        try {
+            outcome = WriteLogRtf(*lines, scanner, path, job.stopFlag(), &reason, progress);
+        } catch (const std::bad_alloc&) {
+            reason = tr("out of memory");
+        } catch (const std::exception& e) {
+            reason = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            reason = tr("unknown error");
+        }
+        // Reported even when cancelled: the temporary file is gone only now.
+        job.report([this, outcome, reason] { exportDone(outcome, reason); });
+    });
+    updateBusyCursor();
+    return true;
+}
+
+void LogViewer::exportDone(RtfOutcome outcome, const QString& reason)
+{
+    exportJob_.reset();
+    updateBusyCursor();
+    emit exportFinished(outcome, reason);
+}
+
+void LogViewer::cancelExport()
+{
+    // The worker ends the file and then reports the end.
+    if (exportJob_) exportJob_->stop();
+}
+
+void LogViewer::updateBusyCursor()
+{
+    viewport()->setCursor(findJob_ || exportJob_ ? Qt::BusyCursor : Qt::IBeamCursor);
 }

@@ -1,5 +1,6 @@
 #include "viewer/RtfWriter.h"
 
+#include "viewer/LineSnapshot.h"
 #include "viewer/LogViewer.h"
 
 #include "shared/Utils.h"
@@ -25,7 +26,10 @@ public:
         colourIndex(ViewerLook::Text);
     }
 
-    bool write(const LogDocument& doc)
+    // lines(onLine) hands over every line with its scanner state at its start, in order, and
+    // returns false when it stopped early.
+    using OnLine = std::function<bool(const QString&, ScanState)>;
+    bool write(const std::function<bool(const OnLine&)>& lines)
     {
         out_ += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fmodern\\fcharset0 Courier New;}}\n"
                 "{\\colortbl;";
@@ -35,18 +39,30 @@ public:
         out_ += "}\n\\viewkind4\\pard\\plain\\f0\\fs16\\cf" + QByteArray::number(colourIndex(ViewerLook::Text))
                 + '\n';
         bool ok = true;
-        for (qsizetype i = 0; i < doc.lineCount() && ok; ++i) {
-            const LineIndex li(i);
-            const QString text = doc.line(li);
-            scanner_.scanLine(text, doc.stateAtStart(li), [&](const LogPiece& p) {
-                writePiece(text.sliced(p.offset, p.length), p.style);
+        const bool whole = lines([&](const QString& text, ScanState start) {
+            const ScanState end = scanner_.scanLine(text, start, [&](const LogPiece& p) {
+                writePiece(QStringView(text).sliced(p.offset, p.length), p.style);
                 if (out_.size() > (1 << 20)) ok = ok && flush();
             });
             out_ += "\\par\n";
-        }
-        if (!ok) return false;
+            lastState_ = end;
+            return ok;
+        });
+        if (!ok || !whole) return false;
         out_ += "}\n";
         return flush();
+    }
+
+    // State at the end of the last line written: the next line's start state.
+    ScanState lastState() const { return lastState_; }
+
+    bool write(const LogDocument& doc)
+    {
+        return write([&](const OnLine& onLine) {
+            for (qsizetype i = 0; i < doc.lineCount(); ++i)
+                if (!onLine(doc.line(LineIndex(i)), doc.stateAtStart(LineIndex(i)))) return false;
+            return true;
+        });
     }
 
 private:
@@ -141,6 +157,7 @@ private:
     std::vector<PieceFormat> formats_;
     std::vector<QColor> colours_;
     QByteArray out_;
+    ScanState lastState_;
 };
 }  // namespace
 
@@ -154,25 +171,59 @@ QByteArray LogRtf(const LogDocument& doc, const LogScanner& scanner)
     return all;
 }
 
-bool WriteLogRtf(const LogDocument& doc, const LogScanner& scanner, const QString& path, QString* error)
+namespace {
+// Through a temporary file beside path, renamed over it only once complete: a failed or
+// cancelled export leaves neither a half file nor harm to a file already there.
+RtfOutcome saveRtf(const QString& path, const std::function<bool(RtfRenderer&)>& render, const LogScanner& scanner,
+                   const std::atomic<bool>* cancelled, QString* error)
 {
-    // A save file leaves an existing file untouched when writing fails half-way.
     QSaveFile file(path);
     auto fail = [&] {
         if (error) *error = file.errorString();
         file.cancelWriting();
-        return false;
+        return RtfOutcome::Failed;
     };
     if (!file.open(QIODevice::WriteOnly)) return fail();
-    const bool written = RtfRenderer(scanner, [&](const QByteArray& b) {
-        return file.write(b) == b.size();
-    }).write(doc);
-    if (!written) return fail();
+    RtfRenderer renderer(scanner, [&](const QByteArray& b) { return file.write(b) == b.size(); });
+    if (!render(renderer)) {
+        if (cancelled && cancelled->load()) {
+            file.cancelWriting();
+            return RtfOutcome::Cancelled;
+        }
+        return fail();
+    }
     if (!file.commit()) {
         if (error) *error = file.errorString();
-        return false;
+        return RtfOutcome::Failed;
     }
-    return true;
+    return RtfOutcome::Written;
+}
+}  // namespace
+
+bool WriteLogRtf(const LogDocument& doc, const LogScanner& scanner, const QString& path, QString* error)
+{
+    return saveRtf(path, [&](RtfRenderer& r) { return r.write(doc); }, scanner, nullptr, error)
+           == RtfOutcome::Written;
+}
+
+RtfOutcome WriteLogRtf(const LineSnapshot& lines, const LogScanner& scanner, const QString& path,
+                       const std::atomic<bool>& cancelled, QString* error, const std::function<void(qint64)>& done)
+{
+    return saveRtf(
+        path,
+        [&](RtfRenderer& r) {
+            return r.write([&](const RtfRenderer::OnLine& onLine) {
+                // The states as the document keeps them: each line's start is the end of the
+                // one before, from the first line's default on.
+                ScanState state;
+                return lines.forEach(cancelled, [&](qsizetype, const QString& text) {
+                    if (!onLine(text, state)) return false;
+                    state = r.lastState();
+                    return true;
+                }, done);
+            });
+        },
+        scanner, &cancelled, error);
 }
 
 bool WriteLogRtf(const LogViewer& viewer, const QString& path, QString* error)

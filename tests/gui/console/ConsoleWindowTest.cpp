@@ -579,6 +579,18 @@ private slots:
         QVERIFY(!w->MemoFindDialog1->FindNext());
         QCOMPARE(presenter.texts(), QStringList{notFound});
         QCOMPARE(presenter.messages.constFirst().kind, ConsoleDialogs::MessageKind::Information);
+
+        // Through a large log the search goes on in the background; its answer is the same.
+        presenter.clear();
+        w->MJournal->setSearchedAtOnce(0);
+        w->MJournal->setCaret({});
+        w->MemoFindDialog1->findText()->setText(QStringLiteral("beta"));
+        QVERIFY(!w->MemoFindDialog1->FindNext());
+        QTRY_COMPARE(w->MJournal->caret(), (TextPosition{LineIndex(1), 13}));
+        w->MemoFindDialog1->findText()->setText(QStringLiteral("gamma"));
+        QVERIFY(!w->MemoFindDialog1->FindNext());
+        QTRY_COMPARE(presenter.texts(), QStringList{notFound});
+        QCOMPARE(w->MJournal->caret(), (TextPosition{LineIndex(1), 13}));
     }
 
     void rtfExport_data()
@@ -608,6 +620,7 @@ private slots:
         presenter.clear();
         presenter.saveAnswer = store.root() + QStringLiteral("out.RTF");
         w->ExporterenformatRTF1Click();
+        QTRY_VERIFY(!w->MJournal->isExporting()); // written on a worker
         QCOMPARE(presenter.saveRequests.size(), 1);
         const auto& asked = presenter.saveRequests.constFirst();
         QCOMPARE((QStringList{asked.title, asked.filter, asked.proposedName, asked.defaultSuffix}), request);
@@ -619,15 +632,17 @@ private slots:
         // The proposal with its ".RTF" taken off still gets it back.
         presenter.saveAnswer = store.root() + asked.proposedName.chopped(4);
         w->ExporterenformatRTF1Click();
+        QTRY_VERIFY(!w->MJournal->isExporting());
         QVERIFY(QFileInfo::exists(store.root() + asked.proposedName));
         QVERIFY(!QFileInfo::exists(presenter.saveAnswer));
 
         // A file that cannot be written is reported, not taken for saved.
         presenter.saveAnswer = store.root() + QStringLiteral("missing-folder/out.RTF");
         w->ExporterenformatRTF1Click();
-        QCOMPARE(presenter.messages.size(), 1);
+        QTRY_COMPARE(presenter.messages.size(), 1);
         QCOMPARE(presenter.messages.constFirst().kind, ConsoleDialogs::MessageKind::Error);
         QVERIFY(presenter.messages.constFirst().text.startsWith(failure + presenter.saveAnswer + "\" : "));
+        QVERIFY(!QFileInfo::exists(presenter.saveAnswer));
 
         // Cancelled: nothing written, nothing said.
         presenter.clear();

@@ -217,6 +217,7 @@ private slots:
         QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(presenter.saveRequests.size(), 1);
         QVERIFY(presenter.saveRequests.constFirst().proposedName.startsWith(QStringLiteral("Journal_u1")));
+        QTRY_VERIFY(!w->MJournal->isExporting()); // written on a worker
         QTest::keyClick(w.get(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(w->RightPane->currentWidget(), w->HistoriqueJournal);
         QTest::keyClick(w.get(), Qt::Key_Tab, Qt::ControlModifier);

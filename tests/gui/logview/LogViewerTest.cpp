@@ -6,11 +6,13 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtMath>
 #include <gtest/gtest.h>
 
@@ -33,6 +35,16 @@ bool loadAll(LogViewer& v, const QString& path, bool keepPlace = false)
 {
     if (!v.loadFile(path, {}, keepPlace)) return false;
     return QTest::qWaitFor([&] { return !v.isIndexing(); }, 10000);
+}
+
+// Finds as the dialog does and waits for a worker's answer; true when found.
+bool find(LogViewer& v, const QString& text, bool matchCase = false, bool wholeWord = false, bool upwards = false)
+{
+    QSignalSpy finished(&v, &LogViewer::findFinished);
+    const LogViewer::FindOutcome now = v.findNext(text, matchCase, wholeWord, upwards);
+    if (now != LogViewer::FindOutcome::Searching) return now == LogViewer::FindOutcome::Found;
+    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000)) return false;
+    return finished.constLast().at(0).value<LogViewer::FindOutcome>() == LogViewer::FindOutcome::Found;
 }
 
 QStringList shownLines(const LogViewer& v)
@@ -141,7 +153,7 @@ TEST_F(Viewer, RightClickAsksTheHostForItsMenu)
 
 TEST_F(Viewer, FindGoesDownFromTheCaretAndSelects)
 {
-    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "f.LOG", "User=a\n[logon] user\nUSER users\n")));
+    const QString path = writeFile(dir, "f.LOG", "User=a\n[logon] user\nUSER users\n");
     struct Step {
         const char* text;
         bool matchCase, wholeWord, found;
@@ -154,13 +166,26 @@ TEST_F(Viewer, FindGoesDownFromTheCaretAndSelects)
         {"user", false, true, false, {LineIndex(2), 0}, {LineIndex(2), 4}},  // "users" is no whole word
         {"USERS", true, false, false, {LineIndex(2), 0}, {LineIndex(2), 4}},
     };
-    for (const Step& s : steps) {
-        EXPECT_EQ(viewer.findNext(QString::fromUtf8(s.text), s.matchCase, s.wholeWord), s.found) << s.text;
-        EXPECT_EQ(viewer.caret(), s.caret) << s.text;
-        EXPECT_EQ(viewer.selectedText().size(), s.caret.column - s.anchor.column) << s.text;
+    // The same answers whether the lines are searched at once or on a worker.
+    for (const qsizetype atOnce : {qsizetype(10000), qsizetype(0)}) {
+        SCOPED_TRACE(atOnce);
+        viewer.setSearchedAtOnce(atOnce);
+        ASSERT_TRUE(loadAll(viewer, path));
+        for (const Step& s : steps) {
+            EXPECT_EQ(find(viewer, QString::fromUtf8(s.text), s.matchCase, s.wholeWord), s.found) << s.text;
+            EXPECT_EQ(viewer.caret(), s.caret) << s.text;
+            EXPECT_EQ(viewer.selectedText().size(), s.caret.column - s.anchor.column) << s.text;
+        }
+        EXPECT_TRUE(find(viewer, QStringLiteral("[LOGON]"), false, false, true));
+        EXPECT_EQ(viewer.selectedText(), "[logon]");
+        EXPECT_FALSE(find(viewer, QStringLiteral("user"), true, false, true));  // "User=a" is no hit
+        EXPECT_EQ(viewer.selectedText(), "[logon]");
+        EXPECT_TRUE(find(viewer, QStringLiteral("user"), false, false, true));
+        EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(0), 4}));
+        // No wrap: upwards from the first hit there is none, and nothing moves.
+        EXPECT_FALSE(find(viewer, QStringLiteral("user"), false, false, true));
+        EXPECT_EQ(viewer.selectedText(), "User");
     }
-    EXPECT_TRUE(viewer.findNext(QStringLiteral("[LOGON]"), false, false, true));
-    EXPECT_EQ(viewer.selectedText(), "[logon]");
 }
 
 TEST_F(Viewer, FindShowsAHitFarBelow)
@@ -168,7 +193,7 @@ TEST_F(Viewer, FindShowsAHitFarBelow)
     QByteArray log;
     for (int i = 0; i < 5000; ++i) log += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\n";
     ASSERT_TRUE(loadAll(viewer, writeFile(dir, "long.LOG", log)));
-    ASSERT_TRUE(viewer.findNext(QStringLiteral("\"u4321\""), true, false));
+    ASSERT_TRUE(find(viewer, QStringLiteral("\"u4321\""), true, false));
     EXPECT_EQ(viewer.caret().line, LineIndex(4321));
     const int first = viewer.verticalScrollBar()->value();
     EXPECT_LE(first, 4321);
@@ -289,6 +314,127 @@ TEST_F(Viewer, ALargeLogShowsItsFirstLinesWhileIndexing)
     EXPECT_EQ(viewer.lineCount(), 100000);
     EXPECT_GT(progress.size(), 1);
     EXPECT_EQ(progress.last().at(0).toLongLong(), log.size());
+}
+
+TEST_F(Viewer, FindOnAWorkerSeesTheTextAsShown)
+{
+    // Long filler lines keep the first read block within one run of lines: the hit below is
+    // cut by the block boundary at 1 MiB.
+    QByteArray acrossBlocks;
+    while (acrossBlocks.size() < (1 << 20) - 600) acrossBlocks += QByteArray(999, 'f') + '\n';
+    acrossBlocks += QByteArray((1 << 20) - 5 - acrossBlocks.size(), 'g') + "needle-word\n" + "tail\n";
+    QByteArray manyLines;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += (i == 100 || i == 8000 || i == 8192 ? "hit " : "line ") + QByteArray::number(i) + '\n';
+    const QString utf16Text = QString::fromUtf8("first\r\nΟλγα Ольга\r\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* text;
+        bool upwards;
+        TextPosition hit;
+    };
+    const Case cases[] = {
+        {"windows-1252 and a tab", "x\nZo\xEB M\xFC" "ller\tlogon\n", "M\xC3\xBCLLER", false, {LineIndex(1), 4}},
+        {"after the tab", "x\nZo\xEB M\xFC" "ller\tlogon\n", "logon", false, {LineIndex(1), 14}},
+        {"UTF-8", "\xEF\xBB\xBF" "a\n\xC5\x81ukasz \xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0 \xE6\x97\xA5\xE6\x9C\xAC\n",
+         "\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0", false, {LineIndex(1), 7}},
+        {"UTF-8 CJK", "\xEF\xBB\xBF" "a\r\n\xC5\x81ukasz \xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0 \xE6\x97\xA5\xE6\x9C\xAC",
+         "\xE6\x97\xA5\xE6\x9C\xAC", false, {LineIndex(1), 13}},
+        {"UTF-16", utf16, "\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0", false, {LineIndex(1), 5}},
+        {"cut by a block boundary", acrossBlocks, "needle-word", false, {LineIndex(1048), 571}},
+        {"upwards, the nearest hit", manyLines, "hit", true, {LineIndex(8192), 0}},
+    };
+    viewer.setSearchedAtOnce(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadAll(viewer, writeFile(dir, QStringLiteral("w.LOG"), c.bytes)));
+        if (c.upwards) viewer.setCaret({LineIndex(viewer.lineCount() - 1), 0});
+        ASSERT_TRUE(find(viewer, QString::fromUtf8(c.text), false, false, c.upwards));
+        EXPECT_EQ(viewer.selectedText().toLower(), QString::fromUtf8(c.text).toLower());
+        const TextPosition start{viewer.caret().line, viewer.caret().column - viewer.selectedText().size()};
+        EXPECT_EQ(start, c.hit);
+    }
+    // Upwards again from there: the hit before, in an earlier piece of lines.
+    ASSERT_TRUE(find(viewer, QStringLiteral("hit"), false, false, true));
+    EXPECT_EQ(viewer.caret().line, LineIndex(8000));
+    ASSERT_TRUE(find(viewer, QStringLiteral("hit"), false, false, true));
+    ASSERT_TRUE(find(viewer, QStringLiteral("hit"), false, false, true) == false);
+    EXPECT_EQ(viewer.caret().line, LineIndex(100));
+}
+
+TEST_F(Viewer, FindOnAWorkerSeesEditedLines)
+{
+    ASSERT_TRUE(loadAll(viewer, writeFile(dir, "e.LOG", "alpha\nbeta\ngamma\n")));
+    viewer.setSearchedAtOnce(0);
+    // A line typed in after the first: the file's later lines move down one.
+    QTest::keyClick(&viewer, Qt::Key_End);
+    QTest::keyClick(&viewer, Qt::Key_Return);
+    QInputMethodEvent typed;
+    typed.setCommitString(QString::fromUtf8("inserted Ω"));
+    QApplication::sendEvent(&viewer, &typed);
+    viewer.setCaret({});
+    ASSERT_TRUE(find(viewer, QStringLiteral("GAMMA")));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(3), 5}));
+    viewer.setCaret({});
+    ASSERT_TRUE(find(viewer, QString::fromUtf8("ω")));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(1), 10}));
+    // The file's own text of a line that was edited is not found.
+    QTest::keyClick(&viewer, Qt::Key_Down);
+    QTest::keyClick(&viewer, Qt::Key_Home);
+    QTest::keyClick(&viewer, Qt::Key_Delete);
+    viewer.setCaret({});
+    EXPECT_FALSE(find(viewer, QStringLiteral("beta")));
+    EXPECT_TRUE(find(viewer, QStringLiteral("eta")));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(2), 3}));
+}
+
+TEST_F(Viewer, TheWindowAnswersWhileAFindRunsAndEscapeCancelsIt)
+{
+    QByteArray block;
+    for (int i = 0; i < 1000; ++i)
+        block += "12/05/14 08:00:00 [LOGON] Server=\"DC1\" User=\"u" + QByteArray::number(i) + "\" Machine=\"PC-7\"\r\n";
+    const QString path = dir.filePath(QStringLiteral("big.LOG"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 500; ++i) f.write(block);
+        f.write("the last line\r\n");
+    }
+    ASSERT_TRUE(viewer.loadFile(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 120000));
+    viewer.setSearchedAtOnce(0);
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    QSignalSpy finished(&viewer, &LogViewer::findFinished);
+    ASSERT_EQ(viewer.findNext(QStringLiteral("no such text"), false, false), LogViewer::FindOutcome::Searching);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3 || !finished.isEmpty(); }, 10000));
+    EXPECT_TRUE(finished.isEmpty()) << "the search ended before the window's loop turned";
+    EXPECT_GE(ticks, 3);
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isSearching());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.constFirst().at(0).value<LogViewer::FindOutcome>(), LogViewer::FindOutcome::Cancelled);
+    EXPECT_FALSE(viewer.hasSelection());
+
+    // Run to its end, it finds the last line.
+    ASSERT_TRUE(find(viewer, QStringLiteral("THE LAST LINE")));
+    EXPECT_EQ(viewer.caret().line, LineIndex(viewer.lineCount() - 1));
+
+    // A log cut short under a running find: the find ends, the log is read again.
+    QSignalSpy reloaded(&viewer, &LogViewer::reloaded);
+    viewer.setCaret({});
+    ASSERT_EQ(viewer.findNext(QStringLiteral("no such text"), false, false), LogViewer::FindOutcome::Searching);
+    ASSERT_TRUE(QFile::resize(path, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching() && !reloaded.isEmpty(); }, 20000));
+    EXPECT_NE(finished.constLast().at(0).value<LogViewer::FindOutcome>(), LogViewer::FindOutcome::Found);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 10000));
+    EXPECT_EQ(viewer.lineCount(), 16);
 }
 }  // namespace
 

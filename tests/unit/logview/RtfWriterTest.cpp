@@ -1,8 +1,11 @@
 // The RTF export read back by a real RTF reader (unrtf), not by string comparison alone.
 #include "viewer/RtfWriter.h"
 
+#include "viewer/LineSnapshot.h"
+
 #include "LogTestFiles.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,5 +115,78 @@ TEST_F(RtfExport, ReportsAFileThatCannotBeWritten)
     error.clear();
     EXPECT_FALSE(WriteLogRtf(doc, scanner, dir.path(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The export's worker reads the lines again from the file: what it writes is byte for byte
+// what the document's own lines give, edits and line-spanning styles included.
+TEST(RtfFromAWorker, WritesWhatTheDocumentShows)
+{
+    QTemporaryDir dir;
+    LogScanner scanner;
+    QByteArray large;
+    for (int i = 0; i < 30000; ++i)
+        large += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + (i % 7 ? "\" {note\r\n" : "\" done}\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool edit;
+    } cases[] = {
+        {"comment and quote across lines", "[LOGON] {open\nstill in it} Server=\"DC1\nno end yet\" x\n", false},
+        {"windows-1252", "[LOGOFF] User=\"Zo\xEB\" caf\xE9 \x80\tx\n// note\n", false},
+        {"UTF-8", "\xEF\xBB\xBF\xC5\x81ukasz \xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0 \xE6\x97\xA5\xE6\x9C\xAC\r\n", false},
+        {"edited", "[LOGON] a\nb \"c\"\n[LOGOFF] d\n", true},
+        {"several read blocks", large, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogDocument doc(&scanner);
+        ASSERT_TRUE(doc.open(writeLogFile(dir, QStringLiteral("w.LOG"), c.bytes)));
+        ASSERT_TRUE(waitIndexed(doc));
+        if (c.edit) {
+            // An opened comment changes the lines after it; an inserted line moves them.
+            doc.replaceLine(LineIndex(1), QStringLiteral("b {"));
+            doc.insertLines(LineIndex(2), {QStringLiteral("typed \"in"), QStringLiteral("twice")});
+        }
+        const QString path = dir.filePath(QStringLiteral("out.RTF"));
+        QString error;
+        const std::atomic<bool> cancelled{false};
+        ASSERT_EQ(WriteLogRtf(*LineSnapshot::take(doc, 0, doc.lineCount()), scanner, path, cancelled, &error),
+                  RtfOutcome::Written)
+            << qPrintable(error);
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), LogRtf(doc, scanner));
+    }
+}
+
+// Written through a temporary file: neither a failure nor a cancel leaves a half file, and a
+// file already there stays as it was.
+TEST(RtfFromAWorker, AFailedOrCancelledExportLeavesNoFile)
+{
+    QTemporaryDir dir;
+    LogScanner scanner;
+    LogDocument doc(&scanner);
+    loadLines(doc, dir, {QStringLiteral("[LOGON] a"), QStringLiteral("b")});
+    const auto lines = LineSnapshot::take(doc, 0, doc.lineCount());
+    const QString kept = writeLogFile(dir, QStringLiteral("kept.RTF"), "old");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.RTF")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    QString error;
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(WriteLogRtf(*lines, scanner, kept, cancelled, &error), RtfOutcome::Cancelled);
+    const std::atomic<bool> going{false};
+    EXPECT_EQ(WriteLogRtf(*lines, scanner, dir.filePath(QStringLiteral("folder.RTF")), going, &error),
+              RtfOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_EQ(WriteLogRtf(*lines, scanner, dir.filePath(QStringLiteral("no/such/x.RTF")), going, &error),
+              RtfOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old");
 }
 }  // namespace

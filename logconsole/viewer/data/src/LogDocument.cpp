@@ -404,3 +404,20 @@ QString LogDocument::textBetween(TextPosition from, TextPosition to) const
     }
     return out;
 }
+
+// ---- for readers on other threads ----
+
+std::vector<LogDocument::LineRun> LogDocument::lineRuns() const
+{
+    std::vector<LineRun> runs;
+    runs.reserve(segments_.size());
+    for (size_t s = 0; s < segments_.size(); ++s)
+        runs.push_back({segmentStarts_[s], segments_[s].count, segments_[s].edited,
+                        segments_[s].edited ? 0 : segments_[s].first});
+    return runs;
+}
+
+FileOffset LogDocument::fileLineStart(qsizetype k) const
+{
+    return k < qsizetype(starts_.size()) ? FileOffset(starts_[size_t(k)]) : textEnd_;
+}

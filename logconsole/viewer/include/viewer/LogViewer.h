@@ -7,6 +7,7 @@
 #include "viewer/LineNumber.h"
 #include "viewer/LogDocument.h"
 #include "viewer/LogScanner.h"
+#include "viewer/RtfWriter.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class BackgroundJob;
 class LogViewerGutter;
 
 class LogViewer : public QAbstractScrollArea {
@@ -45,8 +47,24 @@ public:
     void setBlockSize(qint64 bytes);
 
     // Searches downwards from the caret (upwards from the selection start when `upwards`),
-    // selects the hit and shows it. False when the text is not found; nothing moves then.
-    bool findNext(const QString& text, bool matchCase, bool wholeWord, bool upwards = false);
+    // selects the hit and shows it; nothing moves when the text is not found. The lines near
+    // the caret are searched at once; when the answer lies further, a worker searches the rest
+    // (Searching) and findFinished tells the end. A new find, Escape, an edit or another log
+    // cancels it.
+    enum class FindOutcome { Found, NotFound, Searching, Cancelled, Failed };
+    Q_ENUM(FindOutcome)
+    FindOutcome findNext(const QString& text, bool matchCase, bool wholeWord, bool upwards = false);
+    bool isSearching() const { return findJob_ != nullptr; }
+    void cancelFind();
+    // How many lines a find looks through at once before it hands the rest to a worker; tests
+    // use small numbers.
+    void setSearchedAtOnce(qsizetype lines) { searchedAtOnce_ = lines; }
+
+    // Writes the text as shown to path as RTF on a worker; exportFinished tells the end. False
+    // when an export runs already. Escape cancels it; the file at path is then left as it was.
+    bool exportRtf(const QString& path);
+    bool isExporting() const { return exportJob_ != nullptr; }
+    void cancelExport();
 
     // The text as shown (edits included). Lines are 0-based here; the gutter shows line + 1.
     int lineCount() const;
@@ -76,6 +94,13 @@ signals:
     void reloaded();
     // The file was deleted while shown; its lines stay.
     void fileDeleted();
+    // A find handed to a worker: how far it is, and its end (Found, NotFound, Cancelled or
+    // Failed with a reason).
+    void findProgress(qint64 done, qint64 total);
+    void findFinished(LogViewer::FindOutcome outcome, const QString& reason);
+    void exportProgress(qint64 done, qint64 total);
+    // Written, Cancelled, or Failed with a reason.
+    void exportFinished(RtfOutcome outcome, const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -111,6 +136,10 @@ private:
     void insertText(const QString& text);
     void deleteSelection();
     void moveCaret(TextPosition pos, bool select);
+    void selectHit(TextPosition at, qsizetype length);
+    void findDone(FindOutcome outcome, std::optional<TextPosition> hit, qsizetype length, const QString& reason);
+    void exportDone(RtfOutcome outcome, const QString& reason);
+    void updateBusyCursor();
     TextPosition clampPosition(TextPosition pos) const;
     int lineHeight() const { return lineHeight_; }
     int gutterWidth() const;
@@ -133,4 +162,7 @@ private:
     std::function<void(const QUrl&)> urlOpener_;
     LogViewerGutter* gutter_ = nullptr;
     std::optional<Place> pendingPlace_;
+    std::shared_ptr<BackgroundJob> findJob_;
+    std::shared_ptr<BackgroundJob> exportJob_;
+    qsizetype searchedAtOnce_ = 10000;
 };

@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <functional>
+
+class LineSnapshot;
 
 class LogViewer;
 
@@ -18,3 +22,11 @@ QByteArray LogRtf(const LogDocument& doc, const LogScanner& scanner);
 bool WriteLogRtf(const LogDocument& doc, const LogScanner& scanner, const QString& path,
                  QString* error);
 bool WriteLogRtf(const LogViewer& viewer, const QString& path, QString* error);
+
+enum class RtfOutcome { Written, Cancelled, Failed };
+
+// The same from a worker thread: lines is the whole document from its first line. Cancelled
+// or failed, the file at path is left as it was (no half file).
+RtfOutcome WriteLogRtf(const LineSnapshot& lines, const LogScanner& scanner, const QString& path,
+                       const std::atomic<bool>& cancelled, QString* error,
+                       const std::function<void(qint64)>& done = {});

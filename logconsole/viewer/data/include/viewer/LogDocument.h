@@ -62,6 +62,21 @@ public:
     // Text between two positions, lines joined by '\n'.
     QString textBetween(TextPosition from, TextPosition to) const;
 
+    // For readers on other threads, which go through the lines themselves: the file held open
+    // (reads by offset are safe from any thread), its encoding, the document as runs of file
+    // lines and edited lines, and where a file line starts. fileLineStart(k) for k equal to
+    // the number of file lines read is the end of their text.
+    struct LineRun {
+        qsizetype firstLine = 0;  // in the document
+        qsizetype count = 0;
+        bool edited = false;      // edited lines (read them with line()), else file lines
+        qsizetype fileLine = 0;   // when not edited: the file line of firstLine
+    };
+    std::vector<LineRun> lineRuns() const;
+    std::shared_ptr<const LogFile> file() const { return file_; }
+    LogEncoding encoding() const { return encoding_; }
+    FileOffset fileLineStart(qsizetype k) const;
+
 signals:
     // Lines appended at the end: while the first pass reads the file (grown false) or because
     // the file grew while shown (grown true).

@@ -1,0 +1,34 @@
+#pragma once
+// Work on a worker thread that reports to an object on the window thread. stop() asks the work
+// to end at its next check; detach() also drops every report not yet delivered, and is what
+// the receiver does before it goes, so that nothing reaches an object that is gone.
+
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class BackgroundJob : public std::enable_shared_from_this<BackgroundJob> {
+public:
+    // Starts work(job) on the viewer's worker pool; the job is handed to the work so that it
+    // can check stopped() and report().
+    static std::shared_ptr<BackgroundJob> start(QObject* receiver,
+                                                std::function<void(BackgroundJob&)> work);
+
+    explicit BackgroundJob(QObject* receiver) : receiver_(receiver) {}
+
+    const std::atomic<bool>& stopFlag() const { return stopped_; }
+    bool stopped() const { return stopped_.load(); }
+    void stop() { stopped_.store(true); }
+    void detach();
+
+    // From the worker: runs f on the receiver's thread, unless detached by then.
+    void report(std::function<void()> f);
+
+private:
+    std::mutex mutex_;
+    QObject* receiver_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> detached_{false};
+};

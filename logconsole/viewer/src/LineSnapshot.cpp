@@ -1,0 +1,105 @@
+#include "viewer/LineSnapshot.h"
+
+#include "viewer/LogDocument.h"
+#include "viewer/LogFile.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+// Lines per piece: a backwards walk reads at most this many lines past a hit.
+constexpr qsizetype PieceLines = 8192;
+constexpr qint64 ReadBytes = 1 << 20;
+}  // namespace
+
+std::shared_ptr<const LineSnapshot> LineSnapshot::take(const LogDocument& doc, qsizetype from, qsizetype to)
+{
+    auto s = std::make_shared<LineSnapshot>();
+    from = std::clamp<qsizetype>(from, 0, doc.lineCount());
+    to = std::clamp<qsizetype>(to, from, doc.lineCount());
+    s->file_ = doc.file();
+    s->encoding_ = doc.encoding();
+    s->first_ = from;
+    s->end_ = to;
+    for (const LogDocument::LineRun& run : doc.lineRuns()) {
+        const qsizetype a = std::max(from, run.firstLine);
+        const qsizetype b = std::min(to, run.firstLine + run.count);
+        for (qsizetype at = a; at < b; at += PieceLines) {
+            Piece p;
+            p.first = at;
+            p.count = std::min(PieceLines, b - at);
+            p.isEdited = run.edited;
+            if (run.edited) {
+                p.edited.reserve(size_t(p.count));
+                for (qsizetype i = 0; i < p.count; ++i) {
+                    p.edited.push_back(doc.line(LineIndex(at + i)));
+                    s->work_ += p.edited.back().size();
+                }
+            } else {
+                const qsizetype k = run.fileLine + (at - run.firstLine);
+                p.from = doc.fileLineStart(k);
+                p.to = doc.fileLineStart(k + p.count);
+                s->work_ += p.to.value - p.from.value;
+            }
+            s->pieces_.push_back(std::move(p));
+        }
+    }
+    return s;
+}
+
+qint64 LineSnapshot::pieceWork(size_t piece) const
+{
+    const Piece& p = pieces_[piece];
+    if (!p.isEdited) return p.to.value - p.from.value;
+    qint64 n = 0;
+    for (const QString& t : p.edited) n += t.size();
+    return n;
+}
+
+bool LineSnapshot::forEachInPiece(size_t piece, const std::atomic<bool>& cancelled, const OnLine& onLine) const
+{
+    const Piece& p = pieces_[piece];
+    if (p.isEdited) {
+        for (qsizetype i = 0; i < p.count; ++i) {
+            if (cancelled.load()) return false;
+            if (!onLine(p.first + i, p.edited[size_t(i)])) return false;
+        }
+        return true;
+    }
+    LineSplitter splitter(p.from, encoding_);
+    LineDecoder decoder(encoding_);
+    QString text;
+    qsizetype line = p.first;
+    const qsizetype end = p.first + p.count;
+    bool go = true;
+    auto take = [&](FileOffset, QByteArrayView bytes) {
+        if (!go || line >= end) return;
+        decoder.decode(bytes, &text);
+        go = onLine(line++, text);
+    };
+    QByteArray block(qsizetype(std::clamp<qint64>(p.to.value - p.from.value, 1, ReadBytes)), Qt::Uninitialized);
+    for (qint64 at = p.from.value; at < p.to.value && go;) {
+        if (cancelled.load()) return false;
+        const qint64 got = file_->read(FileOffset(at), block.data(), std::min<qint64>(block.size(), p.to.value - at));
+        if (got < 0) throw std::runtime_error("read error");
+        if (got == 0) break;  // cut short meanwhile: the lines that are gone are left out
+        splitter.feed(QByteArrayView(block.constData(), got), take);
+        at += got;
+    }
+    if (go) splitter.finish(take);
+    return go && !cancelled.load();
+}
+
+bool LineSnapshot::forEach(const std::atomic<bool>& cancelled, const OnLine& onLine,
+                           const std::function<void(qint64)>& done) const
+{
+    qint64 work = 0;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (!forEachInPiece(i, cancelled, onLine)) return false;
+        work += pieceWork(i);
+        if (done) done(work);
+    }
+    return !cancelled.load();
+}

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 // The line-number strip left of the text; it only paints, the viewer owns everything.
 class LogViewerGutter : public QWidget {
@@ -43,6 +44,8 @@ private:
 namespace {
 constexpr int TextMargin = 2;   // pixels between the gutter and the first column
 constexpr int GutterPadding = 6;
+// A find reads at most this much text on the window thread before a worker takes over.
+constexpr qsizetype SearchedCharsAtOnce = 4 << 20;
 
 QFont courier(int points)
 {
@@ -116,11 +119,13 @@ LogViewer::LogViewer(QWidget* parent)
     connect(&doc_, &LogDocument::linesChanged, this, [this] { viewport()->update(); });
     connect(&doc_, &LogDocument::indexingProgress, this, &LogViewer::indexingProgress);
     connect(&doc_, &LogDocument::indexingFinished, this, [this] {
+        if (exportWaiting_ && !exportJob_) startExport(*std::exchange(exportWaiting_, std::nullopt));
         applyPendingPlace(true);
         emit indexingFinished();
     });
     connect(&doc_, &LogDocument::indexingFailed, this, [this](const QString& reason) {
         cancelFind();
+        if (exportWaiting_) exportDone(RtfOutcome::Failed, reason);
         pendingPlace_.reset();
         resetView();
         emit loadFailed(reason);
@@ -164,6 +169,8 @@ bool LogViewer::loadFile(const QString& path, std::vector<std::shared_ptr<LineSi
 void LogViewer::clearText()
 {
     cancelFind();
+    // An export waiting for the log's end: that log is gone.
+    if (exportWaiting_) exportDone(RtfOutcome::Cancelled, {});
     pendingPlace_.reset();
     doc_.clear();
     resetView();
@@ -518,7 +525,7 @@ void LogViewer::keyPressEvent(QKeyEvent* e)
     };
     switch (e->key()) {
     case Qt::Key_Escape:
-        if (!findJob_ && !exportJob_) return QAbstractScrollArea::keyPressEvent(e);
+        if (!findJob_ && !isExporting()) return QAbstractScrollArea::keyPressEvent(e);
         cancelFind();
         cancelExport();
         return;
@@ -715,8 +722,12 @@ LogViewer::FindOutcome LogViewer::findNext(const QString& text, bool matchCase, 
     const qsizetype lines = doc_.lineCount();
     const qsizetype step = upwards ? -1 : 1;
     qsizetype li = q.from.line.value;
-    for (qsizetype looked = 0; li >= 0 && li < lines && looked < searchedAtOnce_; li += step, ++looked) {
-        const qsizetype at = FindInLine(doc_.line(LineIndex(li)), li, q);
+    qsizetype chars = 0;
+    for (qsizetype looked = 0; li >= 0 && li < lines && looked < searchedAtOnce_ && chars < SearchedCharsAtOnce;
+         li += step, ++looked) {
+        const QString line = doc_.line(LineIndex(li));
+        chars += line.size();
+        const qsizetype at = FindInLine(line, li, q);
         if (at >= 0) {
             selectHit({LineIndex(li), at}, text.size());
             return FindOutcome::Found;
@@ -783,7 +794,19 @@ void LogViewer::cancelFind()
 
 bool LogViewer::exportRtf(const QString& path)
 {
-    if (exportJob_) return false;
+    if (isExporting()) return false;
+    if (doc_.isIndexing()) {
+        // The whole log is written: the export begins once the log is read to its end.
+        exportWaiting_ = path;
+        updateBusyCursor();
+        return true;
+    }
+    startExport(path);
+    return true;
+}
+
+void LogViewer::startExport(const QString& path)
+{
     auto lines = LineSnapshot::take(doc_, 0, doc_.lineCount());
     const qint64 total = lines->work();
     exportJob_ = BackgroundJob::start(this, [this, lines, total, path, scanner = scanner_](BackgroundJob& job) {
@@ -809,12 +832,12 @@ bool LogViewer::exportRtf(const QString& path)
         job.report([this, outcome, reason] { exportDone(outcome, reason); });
     });
     updateBusyCursor();
-    return true;
 }
 
 void LogViewer::exportDone(RtfOutcome outcome, const QString& reason)
 {
     exportJob_.reset();
+    exportWaiting_.reset();
     updateBusyCursor();
     emit exportFinished(outcome, reason);
 }
@@ -823,9 +846,10 @@ void LogViewer::cancelExport()
 {
     // The worker ends the file and then reports the end.
     if (exportJob_) exportJob_->stop();
+    else if (exportWaiting_) exportDone(RtfOutcome::Cancelled, {});
 }
 
 void LogViewer::updateBusyCursor()
 {
-    viewport()->setCursor(findJob_ || exportJob_ ? Qt::BusyCursor : Qt::IBeamCursor);
+    viewport()->setCursor(findJob_ || isExporting() ? Qt::BusyCursor : Qt::IBeamCursor);
 }

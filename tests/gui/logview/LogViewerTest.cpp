@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -435,6 +436,36 @@ TEST_F(Viewer, TheWindowAnswersWhileAFindRunsAndEscapeCancelsIt)
     EXPECT_NE(finished.constLast().at(0).value<LogViewer::FindOutcome>(), LogViewer::FindOutcome::Found);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 10000));
     EXPECT_EQ(viewer.lineCount(), 16);
+}
+
+TEST_F(Viewer, AnExportAskedWhileTheLogIsReadWritesAllOfIt)
+{
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i) log += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\r\n";
+    const QString path = writeFile(dir, "large.LOG", log);
+    const QString rtf = dir.filePath(QStringLiteral("large.RTF"));
+    viewer.setBlockSize(4096);
+    QSignalSpy finished(&viewer, &LogViewer::exportFinished);
+    ASSERT_TRUE(viewer.loadFile(path));
+    ASSERT_TRUE(viewer.isIndexing());
+    ASSERT_TRUE(viewer.exportRtf(rtf));
+    EXPECT_FALSE(viewer.exportRtf(rtf));  // one at a time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 60000));
+    EXPECT_EQ(finished.constFirst().at(0).value<RtfOutcome>(), RtfOutcome::Written);
+    QFile written(rtf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().count("\\par\n"), 100000);
+    written.remove();
+
+    // Escape cancels one that waits; nothing is written.
+    ASSERT_TRUE(viewer.loadFile(path));
+    ASSERT_TRUE(viewer.exportRtf(rtf));
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isExporting());
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(finished.constLast().at(0).value<RtfOutcome>(), RtfOutcome::Cancelled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 60000));
+    EXPECT_FALSE(QFileInfo::exists(rtf));
 }
 }  // namespace
 

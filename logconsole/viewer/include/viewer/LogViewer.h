@@ -60,10 +60,12 @@ public:
     // use small numbers.
     void setSearchedAtOnce(qsizetype lines) { searchedAtOnce_ = lines; }
 
-    // Writes the text as shown to path as RTF on a worker; exportFinished tells the end. False
-    // when an export runs already. Escape cancels it; the file at path is then left as it was.
+    // Writes the text as shown to path as RTF on a worker; exportFinished tells the end. A log
+    // still being read is written once it is read to its end (another log cancels the export).
+    // False when an export runs already. Escape cancels it; the file at path is then left as it
+    // was.
     bool exportRtf(const QString& path);
-    bool isExporting() const { return exportJob_ != nullptr; }
+    bool isExporting() const { return exportJob_ != nullptr || exportWaiting_.has_value(); }
     void cancelExport();
 
     // The text as shown (edits included). Lines are 0-based here; the gutter shows line + 1.
@@ -138,6 +140,7 @@ private:
     void moveCaret(TextPosition pos, bool select);
     void selectHit(TextPosition at, qsizetype length);
     void findDone(FindOutcome outcome, std::optional<TextPosition> hit, qsizetype length, const QString& reason);
+    void startExport(const QString& path);
     void exportDone(RtfOutcome outcome, const QString& reason);
     void updateBusyCursor();
     TextPosition clampPosition(TextPosition pos) const;
@@ -164,5 +167,6 @@ private:
     std::optional<Place> pendingPlace_;
     std::shared_ptr<BackgroundJob> findJob_;
     std::shared_ptr<BackgroundJob> exportJob_;
+    std::optional<QString> exportWaiting_;  // the path of an export that waits for the log's end
     qsizetype searchedAtOnce_ = 10000;
 };

@@ -104,10 +104,10 @@ double TimeReadsAlone(int& read, double& searchMs)
     Utils::DirectoryConnectionHold connection(Variables::PdcName);
     QStringList dns;
     Utils::ResultCode searchCode = 0;
-    connection.SearchDns(Variables::LdapPath, StarFilter(), dns, searchCode);
+    connection.SearchDnsForReads(Variables::LdapPath, StarFilter(),
+                                 QString::fromLatin1(PasswordTool::kRowAttributes), dns, searchCode);
     searchMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     timer.restart();
-    connection.ExpectReads(dns, QString::fromLatin1(PasswordTool::kRowAttributes));
     read = 0;
     for (const QString& dn : dns) {
         QString values;
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     int read = 0;
     double searchMs = 0;
     const double readsMs = TimeReadsAlone(read, searchMs);
-    std::printf("without the window: search for the names %.0f ms, attribute reads %.0f ms (%d entries)\n",
+    std::printf("without the window: search with the row attributes %.0f ms, rows read from its answer %.0f ms (%d entries)\n",
                 searchMs, readsMs, read);
     const double oursMs = Median(ours);
     const double peerMs = Median(peer);

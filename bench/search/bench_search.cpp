@@ -52,10 +52,11 @@ double Ours(const Domain& d, int& entries, double& searchMs, bool announce = tru
     Utils::DirectoryConnectionHold hold(d.pdc);
     QStringList dns;
     Utils::ResultCode searchCode = 0;
-    hold.SearchDns(d.base, kFilter, dns, searchCode);
-    searchMs = timer.nsecsElapsed() / 1e6;
     if (announce)
-        hold.ExpectReads(dns, kAttributes);
+        hold.SearchDnsForReads(d.base, kFilter, kAttributes, dns, searchCode);
+    else
+        hold.SearchDns(d.base, kFilter, dns, searchCode);
+    searchMs = timer.nsecsElapsed() / 1e6;
     entries = ReadAll(d, dns, dns.size());
     return timer.nsecsElapsed() / 1e6;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,65 @@ void ReadEntry(LDAP* ld, LDAPMessage* entry, Properties& properties)
     ber_free(ber, 0);
 }
 
+// An entry's values kept for a read to come, in one string: per attribute its
+// name's length and name, its value count, then each value's length and bytes.
+// A whole search's worth of entries stays close to the size of the answer.
+using PackedEntry = std::string;
+
+void PutLength(PackedEntry& packed, std::size_t n)
+{
+    const auto n32 = static_cast<std::uint32_t>(n);
+    packed.append(reinterpret_cast<const char*>(&n32), sizeof n32);
+}
+
+std::size_t TakeLength(const PackedEntry& packed, std::size_t& at)
+{
+    std::uint32_t n = 0;
+    std::memcpy(&n, packed.data() + at, sizeof n);
+    at += sizeof n;
+    return n;
+}
+
+PackedEntry PackEntry(LDAP* ld, LDAPMessage* entry)
+{
+    PackedEntry packed;
+    BerElement* ber = nullptr;
+    for (char* name = ldap_first_attribute(ld, entry, &ber); name;
+         name = ldap_next_attribute(ld, entry, ber)) {
+        const std::string lower = AsciiLower(name);
+        PutLength(packed, lower.size());
+        packed += lower;
+        berval** values = ldap_get_values_len(ld, entry, name);
+        PutLength(packed, values ? static_cast<std::size_t>(ldap_count_values_len(values)) : 0);
+        for (berval** v = values; v && *v; ++v) {
+            PutLength(packed, (*v)->bv_len);
+            packed.append((*v)->bv_val, (*v)->bv_len);
+        }
+        ldap_value_free_len(values);
+        ldap_memfree(name);
+    }
+    ber_free(ber, 0);
+    packed.shrink_to_fit();
+    return packed;
+}
+
+Properties UnpackEntry(const PackedEntry& packed)
+{
+    Properties properties;
+    std::size_t at = 0;
+    while (at < packed.size()) {
+        const std::size_t nameLength = TakeLength(packed, at);
+        CachedProperty& property = properties[packed.substr(at, nameLength)];
+        at += nameLength;
+        for (std::size_t count = TakeLength(packed, at); count > 0; --count) {
+            const std::size_t length = TakeLength(packed, at);
+            property.values.push_back(packed.substr(at, length));
+            at += length;
+        }
+    }
+    return properties;
+}
+
 enum class Security { Sealed, Signed, Plain };
 
 Security SecurityOf(std::uint32_t flags)
@@ -155,31 +215,51 @@ public:
     // Every entry below base that matches filter, paged, on this connection:
     // the DNs in the server's order. Returns the connection's LDAP code (as
     // Connect); searchCode gets the search's own (0 when every page came).
+    // With readAttributes, the search also brings each entry's values of them,
+    // kept as announced reads (ExpectReads) that are already answered: the
+    // walk over what was found then costs no request more.
     ResultCode SearchDns(const std::string& base, const std::string& filter,
-                         std::vector<std::string>& dns, ResultCode& searchCode)
+                         std::vector<std::string>& dns, ResultCode& searchCode,
+                         const std::vector<std::string>& readAttributes = {})
     {
         searchCode = ldap::kSuccess;
         bool created = true, noCredentials = false;
         std::string diagnostic;
         if (const ResultCode rc = Connect(created, noCredentials, diagnostic); rc != ldap::kSuccess)
             return noCredentials ? ldap::kLocalError : rc;
-        const char* const noAttributes[] = {"1.1", nullptr};
+        const bool withReads = !readAttributes.empty();
+        if (withReads) {
+            plan_ = Plan {};
+            plan_.attributes = readAttributes;
+        }
+        std::vector<const char*> requested;
+        for (const std::string& a : readAttributes)
+            requested.push_back(a.c_str());
+        if (requested.empty())
+            requested.push_back("1.1");
+        requested.push_back(nullptr);
         LdapPage* page = LdapSearchInitPageA(session_, base.c_str(), kLdapScopeSubtree,
-                                             filter.c_str(), noAttributes, 0, kPageSize);
+                                             filter.c_str(), requested.data(), 0, kPageSize);
         ResultCode rc = page ? ldap::kSuccess : ldap::kNoMemory;
         while (rc == ldap::kSuccess) {
             LdapMessage* answer = nullptr;
             rc = LdapGetNextPageS(session_, page, &answer);
             for (LdapMessage* entry = LdapFirstEntry(session_, answer); entry;
-                 entry = LdapNextEntry(session_, entry))
+                 entry = LdapNextEntry(session_, entry)) {
                 dns.push_back(LdapGetDnA(session_, entry));
+                if (withReads)
+                    KeepAnsweredRead(dns.back(), reinterpret_cast<LDAPMessage*>(entry));
+            }
             LdapMsgFree(answer);
         }
+        if (withReads)
+            plan_.fetchedUntil = plan_.dns.size();
         if (page)
             LdapSearchAbandonPage(session_, page);
         searchCode = rc == ldap::kNoResultsReturned ? ldap::kSuccess : rc;
+        // What the pages before the loss brought is kept for the walk.
         if (Lost(searchCode))
-            Drop();
+            CloseSession();
         return ldap::kSuccess;
     }
 
@@ -199,16 +279,19 @@ public:
     void ForgetReads() { plan_ = Plan {}; }
 
     // The announced read of dn, if it is one: its properties and the names
-    // that were asked for, or the failure (hr) of the batch that held it.
-    // Called with the mutex held and the session made.
+    // that were asked for, or the failure (hr) of connecting or of the batch
+    // that held it. Called with the mutex held.
     bool TakeRead(const std::string& dn, Properties& properties, std::vector<std::string>& loaded,
                   ResultCode& hr)
     {
         const auto at = plan_.index.find(AsciiLower(dn));
-        if (at == plan_.index.end() || !session_)
+        if (at == plan_.index.end())
             return false;
         const std::size_t position = at->second;
         if (position >= plan_.fetchedUntil) {
+            // Only a read still to fetch needs the server.
+            if ((hr = Ensure()) != hresult::kOk)
+                return true;
             // A server that stopped answering fails the whole batch at once
             // rather than each of its objects after its own wait.
             if (const ResultCode rc = FetchBatch(position); Lost(rc)) {
@@ -219,7 +302,7 @@ public:
         const auto answer = plan_.answers.find(position);
         if (answer == plan_.answers.end())
             return false;
-        properties = std::move(answer->second);
+        properties = UnpackEntry(answer->second);
         plan_.answers.erase(answer);
         loaded = plan_.attributes;
         return true;
@@ -229,6 +312,11 @@ public:
     void Drop()
     {
         plan_ = Plan {};
+        CloseSession();
+    }
+
+    void CloseSession()
+    {
         ldapcore::Close(session_);
         session_ = nullptr;
         confidential_ = false;
@@ -263,7 +351,7 @@ private:
         std::vector<std::string> attributes;
         std::map<std::string, std::size_t> index; // lower-case DN -> position
         std::size_t fetchedUntil = 0;
-        std::map<std::size_t, Properties> answers;
+        std::map<std::size_t, PackedEntry> answers;
     };
 
     // The deepest container that holds every name of the batch, or empty.
@@ -294,6 +382,16 @@ private:
         return {};
     }
 
+    // An entry a search brought with its values: announced and answered at once.
+    void KeepAnsweredRead(const std::string& dn, LDAPMessage* entry)
+    {
+        const std::size_t position = plan_.dns.size();
+        if (!plan_.index.emplace(AsciiLower(dn), position).second)
+            return;
+        plan_.dns.push_back(dn);
+        plan_.answers.emplace(position, PackEntry(session_->ld, entry));
+    }
+
     // The batch's search code; 0 also when there was no common container.
     ResultCode FetchBatch(std::size_t position)
     {
@@ -319,7 +417,7 @@ private:
             ldap_memfree(dn);
             if (at == plan_.index.end() || at->second < position || at->second >= until)
                 continue;
-            ReadEntry(session_->ld, entry, plan_.answers[at->second]);
+            plan_.answers[at->second] = PackEntry(session_->ld, entry);
         }
         return ldap::kSuccess;
     }
@@ -451,8 +549,7 @@ public:
     bool TakeAnnouncedRead(ResultCode& hr)
     {
         std::lock_guard lock(connection_->Mutex());
-        if ((hr = connection_->Ensure()) != hresult::kOk)
-            return true;
+        hr = hresult::kOk;
         std::vector<std::string> loaded;
         if (!connection_->TakeRead(dn_, cache_, loaded, hr))
             return false;
@@ -684,14 +781,19 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
 }
 
 ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
-                        std::vector<std::string>& dns, ResultCode& searchCode)
+                        std::vector<std::string>& dns, ResultCode& searchCode,
+                        const std::vector<std::u16string>& readAttributes)
 {
     dns.clear();
     searchCode = ldap::kSuccess;
     if (!hold)
         return 1;
+    std::vector<std::string> wireAttributes;
+    for (const std::u16string& a : readAttributes)
+        if (!a.empty())
+            wireAttributes.push_back(codecs::Utf16ToUtf8(a));
     std::lock_guard lock(hold->connection->Mutex());
-    return hold->connection->SearchDns(base, filter, dns, searchCode);
+    return hold->connection->SearchDns(base, filter, dns, searchCode, wireAttributes);
 }
 
 void AdsReleaseServer(AdsServerHold* hold)

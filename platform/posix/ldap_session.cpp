@@ -4,6 +4,7 @@
 #include "platform/cancellation.h"
 
 #include <sasl/sasl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,25 @@ int AnswerPrompts(LDAP*, unsigned, void*, void* prompts)
 
 // How often a wait looks at the cancel flag.
 constexpr long kCancelPollMicroseconds = 100'000;
+
+// A sealed answer is unwrapped a whole packet at a time, and the library reads
+// the rest of a packet it has begun without a limit of its own: a server that
+// stops in the middle of one would hold the read, and the thread, for good.
+// Each read gives up after a slice instead; the library then waits on, and the
+// waits here keep their deadline and their cancel.
+int BoundEachRead(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb*)
+{
+    ber_socket_t fd = -1;
+    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) == 1 && fd >= 0) {
+        timeval slice {0, kCancelPollMicroseconds};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
+    }
+    return LDAP_SUCCESS;
+}
+
+void NothingToUndo(LDAP*, Sockbuf*, ldap_conncb*) {}
+
+ldap_conncb kBoundReads {BoundEachRead, NothingToUndo, nullptr};
 
 bool WorthAnotherMechanism(ResultCode rc)
 {
@@ -109,6 +129,7 @@ LdapSession* Open(const std::string& host, std::uint16_t port)
     // Whatever still waits synchronously inside the library gives up too.
     timeval operation {kOperationTimeoutSeconds, 0};
     ldap_set_option(ld, LDAP_OPT_TIMEOUT, &operation);
+    ldap_set_option(ld, LDAP_OPT_CONNECT_CB, &kBoundReads);
     auto* session = new LdapSession;
     session->ld = ld;
     return session;

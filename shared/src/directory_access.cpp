@@ -281,10 +281,21 @@ void DirectoryConnectionHold::ExpectReads(const QStringList& dns, const QString&
 ResultCode DirectoryConnectionHold::SearchDns(const QString& base, const QString& filter,
                                               QStringList& dns, ResultCode& searchCode)
 {
+    return SearchDnsForReads(base, filter, {}, dns, searchCode);
+}
+
+ResultCode DirectoryConnectionHold::SearchDnsForReads(const QString& base, const QString& filter,
+                                                      const QString& attributeNames,
+                                                      QStringList& dns, ResultCode& searchCode)
+{
+    std::vector<std::u16string> attributes;
+    if (!attributeNames.isEmpty())
+        for (int i = 1; i <= FieldCount(attributeNames); ++i)
+            attributes.push_back(FieldAt(attributeNames, i).toStdU16String());
     std::vector<std::string> found;
     const ResultCode rc = platform::AdsSearchDns(static_cast<platform::AdsServerHold*>(hold_),
                                                  base.toStdString(), filter.toStdString(), found,
-                                                 searchCode);
+                                                 searchCode, attributes);
     dns.clear();
     dns.reserve(static_cast<qsizetype>(found.size()));
     for (const std::string& dn : found)

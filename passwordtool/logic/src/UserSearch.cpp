@@ -13,6 +13,12 @@ constexpr Utils::ResultCode kReadTimeLimit = 0x80072022;
 constexpr Utils::ResultCode kReadServerDown = 0x8007203A;
 constexpr Utils::ResultCode kReadCancelled = 0x800704C7;
 
+// The LDAP codes of a server lost or silent (server down, timeout, connect error).
+bool ServerWentAway(Utils::ResultCode searchCode)
+{
+    return searchCode == 0x51 || searchCode == 0x55 || searchCode == 0x5B;
+}
+
 } // namespace
 
 DomainFacts DiscoverDomain()
@@ -69,12 +75,18 @@ UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::J
         }
     }
 
-    // The search and the reads of what it found share one connection.
+    // The search and the reads of what it found share one connection, and the
+    // search itself brings what each row is read for (the six facts and the
+    // account state): the walk then reads every row from its answer.
+    const QString attributes = QString::fromLatin1(kRowAttributes);
     Utils::DirectoryConnectionHold connection(pdc);
     QStringList dns;
-    names.connectCode = connection.SearchDns(names.base, request.filter, dns, names.searchCode);
+    names.connectCode = connection.SearchDnsForReads(names.base, request.filter, attributes, dns,
+                                                     names.searchCode);
     names.found = static_cast<int>(dns.size());
-    if (!dns.isEmpty() && !context.Cancelled())
+    // A server that stopped answering in the middle of the search would only
+    // make the policy's read wait out its own time limit too.
+    if (!dns.isEmpty() && !context.Cancelled() && !ServerWentAway(names.searchCode))
         ReadDomainPolicy(pdc, domainDn, names.policy);
     names.cancelled = context.Cancelled();
     namesFound(names);
@@ -85,9 +97,6 @@ UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::J
     if (names.searchCode != 0 && names.searchCode != kLdapUserCancelled)
         end.searchCode = names.searchCode;
 
-    // The state's attributes come in the same read as the facts: no request more per row.
-    const QString attributes = QString::fromLatin1(kRowAttributes);
-    connection.ExpectReads(dns, attributes);
     const std::int64_t now = DirectoryTimeNow();
     for (const QString& dn : dns) {
         if (context.Cancelled()) {

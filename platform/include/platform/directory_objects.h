@@ -100,9 +100,13 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
 // Returns 0 once connected and bound, else the bind's LDAP code (kLocalError
 // without a valid Kerberos ticket) or 1 when no connection could be made;
 // searchCode gets the search's own LDAP code, 0 when every page came (the
-// entries of the pages before a failure are kept).
+// entries of the pages before a failure are kept). With readAttributes, the
+// search also brings each entry's values of them and the entries found are
+// announced as by AdsExpectReads, already answered: obtaining them for those
+// attributes then sends nothing more.
 ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
-                        std::vector<std::string>& dns, ResultCode& searchCode);
+                        std::vector<std::string>& dns, ResultCode& searchCode,
+                        const std::vector<std::u16string>& readAttributes = {});
 void AdsReleaseServer(AdsServerHold* hold);
 
 } // namespace platform

@@ -193,6 +193,13 @@ public:
     // before a failure stay in dns.
     ResultCode SearchDns(const QString& base, const QString& filter, QStringList& dns,
                          ResultCode& searchCode);
+    // The same search, which also brings each entry's values of attributeNames
+    // and announces the entries found for them (ExpectReads): the walk's reads
+    // of those entries then come from the search's own answer, with no request
+    // more and no second pass over the server.
+    ResultCode SearchDnsForReads(const QString& base, const QString& filter,
+                                 const QString& attributeNames, QStringList& dns,
+                                 ResultCode& searchCode);
     DirectoryConnectionHold(const DirectoryConnectionHold&) = delete;
     DirectoryConnectionHold& operator=(const DirectoryConnectionHold&) = delete;
 

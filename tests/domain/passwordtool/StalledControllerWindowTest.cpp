@@ -1,11 +1,14 @@
-// The windows while the controller stalls: they keep painting, Stop ends the
-// walk at once while a read waits, a walk cut short says so, and a start-up
-// that found no domain shows the window at once and finds it at the next
-// search. These stop the controller: they run alone.
+// The windows while the controller stalls: they keep painting and answering
+// while a search waits on it, the search ends within its time limit and says
+// why, and a start-up that found no domain shows the window at once and finds
+// it at the next search. These stop the controller: they run alone.
 
 #include "ToolOnTheDomain.h"
 #include "stalled_controller.h"
 
+#include "shared/Utils.h"
+
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
@@ -15,86 +18,47 @@ namespace {
 const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
 const QByteArray kBulkBase = "LDAPPath=OU=Bulk,%LDAP_DOMAIN%\n";
 
-// Waits until the list has stopped growing for a while: the walk waits.
-void WaitUntilRowsStill(UserListModel& rows)
-{
-    int last = -1;
-    QElapsedTimer still;
-    still.start();
-    while (still.elapsed() < 1500) {
-        QTest::qWait(100);
-        if (rows.AppendedRows() != last) {
-            last = rows.AppendedRows();
-            still.restart();
-        }
-    }
-}
-
 } // namespace
 
 using StalledControllerWindow = ToolOnTheDomain;
 
-TEST_F(StalledControllerWindow, StopEndsTheWalkAtOnceWhileAReadWaitsAndTheWindowsPaint)
+TEST_F(StalledControllerWindow, TheWindowAnswersWhileASearchWaitsAndTheSearchEndsWithinItsLimit)
 {
     Open(kBulkBase);
-    QSignalSpy firstRows(&Rows(), &QAbstractItemModel::rowsInserted);
     QSignalSpy finished(&Fiche(), &TFichePrincipale::searchFinished);
-    Fiche().ERecherche->setText(QStringLiteral("*"));
-    Fiche().btnRechercher->click();
-    ASSERT_TRUE(firstRows.wait(60000));
+    QElapsedTimer sinceSearch;
     {
         StalledController stalled;
         ASSERT_TRUE(stalled.stopped());
-        // The rows already fetched are listed; then a read waits on the controller.
-        WaitUntilRowsStill(Rows());
+        sinceSearch.start();
+        Fiche().ERecherche->setText(QStringLiteral("*"));
+        Fiche().btnRechercher->click();
+        // The click came back at once; the hourglass shows while the window paints and takes keys.
+        EXPECT_LT(sinceSearch.elapsed(), 2000);
+        QTest::qWait(500);
         ASSERT_TRUE(Fiche().SearchRunning());
-        const int read = Rows().AppendedRows();
-        EXPECT_LT(read, 2000);
-
-        // The windows paint and the hourglass turns meanwhile.
-        const int frame = Busy().HourglassFrame;
-        QTest::qWait(350);
-        EXPECT_NE(Busy().HourglassFrame, frame);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         EXPECT_FALSE(Fiche().grab().isNull());
-        EXPECT_TRUE(Busy().isVisible());
-
-        QElapsedTimer sinceStop;
-        sinceStop.start();
-        QTest::mouseClick(Busy().BtnArret, Qt::LeftButton);
-        EXPECT_FALSE(Busy().isVisible());
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
-        // Within a second, with a margin for a loaded machine.
-        EXPECT_LT(sinceStop.elapsed(), 1000 + 1000);
-        EXPECT_FALSE(Fiche().SearchRunning());
-        EXPECT_EQ(Rows().rowCount(), read);
-        EXPECT_TRUE(presenter.messages.empty()); // stopped, not cut short
+        QTest::keyClicks(Fiche().ERecherche, QStringLiteral("x"));
+        EXPECT_EQ(Fiche().ERecherche->text(), QStringLiteral("*x"));
+        // The bind's time limit is 30 s; the margin is for a loaded machine.
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(30000 + 20000));
     }
-}
-
-TEST_F(StalledControllerWindow, WalkCutShortByAStalledControllerSaysTheListIsIncomplete)
-{
-    Open(kBulkBase);
-    QSignalSpy firstRows(&Rows(), &QAbstractItemModel::rowsInserted);
-    QSignalSpy finished(&Fiche(), &TFichePrincipale::searchFinished);
-    Fiche().ERecherche->setText(QStringLiteral("*"));
-    Fiche().btnRechercher->click();
-    ASSERT_TRUE(firstRows.wait(60000));
-    QElapsedTimer sinceStall;
-    {
-        StalledController stalled;
-        ASSERT_TRUE(stalled.stopped());
-        sinceStall.start();
-        // The read's time limit is 30 s; the margin is for a loaded machine.
-        ASSERT_TRUE(finished.wait(30000 + 20000));
-    }
-    EXPECT_GE(sinceStall.elapsed(), 20000);
-    EXPECT_GT(Rows().rowCount(), 0);
-    EXPECT_LT(Rows().rowCount(), 2000);
+    EXPECT_GE(sinceSearch.elapsed(), 25000);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Rows().rowCount(), 0);
     EXPECT_FALSE(Busy().isVisible());
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text,
-              QStringLiteral("The list is incomplete !\n"
-                             "The time limit of the directory request was exceeded. (Code : 0x80072022)"));
+              QStringLiteral("The search could not be done !\n") + Utils::LdapErrorText(0x55, false)
+                  + QStringLiteral(" (Code : 0x00000055)"));
+
+    // The controller answers again: the next search lists everything.
+    presenter.messages.clear();
+    Search(QStringLiteral("*"));
+    EXPECT_EQ(Rows().rowCount(), 2000);
+    EXPECT_TRUE(presenter.messages.empty());
 }
 
 TEST_F(StalledControllerWindow, WindowShowsAtOnceWithAStalledControllerAndTheNextSearchFindsTheDomain)

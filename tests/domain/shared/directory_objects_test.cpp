@@ -126,6 +126,36 @@ TEST(ReadDirectoryAttributes, AnnouncedWalkReadsWhatSingleReadsRead)
     EXPECT_EQ(expected[0], "Dupont;Technicien;");
 }
 
+TEST(ReadDirectoryAttributes, ReadsFromASearchsOwnAnswerReadWhatSingleReadsRead)
+{
+    // Every user of the container, escaped commas and names outside Latin-1 among them;
+    // otherTelephone has several values, and "sn;mail" asks for more than the search brought.
+    const QString base = "OU=Staff," + test_domain::BaseDn();
+    const QString brought = "sn;title;otherTelephone";
+    DirectoryConnectionHold hold(test_domain::PdcName());
+    QStringList dns;
+    ResultCode searchCode = 1;
+    ASSERT_EQ(hold.SearchDnsForReads(base, "(objectClass=user)", brought, dns, searchCode), 0u);
+    ASSERT_EQ(searchCode, 0u);
+    ASSERT_TRUE(dns.contains(test_domain::StaffDn("Martin\\, Anne")));
+    ASSERT_TRUE(dns.contains(test_domain::StaffDn(QString::fromUtf8("Łukasz Nowak"))));
+    QStringList got;
+    for (const QString& dn : dns)
+        for (const QString& names : {brought, QString("sn;mail")}) {
+            QString values;
+            got << FormatResultCode(ReadDirectoryAttributes(test_domain::Path(dn), names, values)) + " " + values;
+        }
+
+    QStringList expected;
+    for (const QString& dn : dns)
+        for (const QString& names : {brought, QString("sn;mail")}) {
+            QString values;
+            expected << FormatResultCode(ReadDirectoryAttributes(test_domain::Path(dn), names, values)) + " " + values;
+        }
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(expected.contains("0x00000000 Dupont;Technicien;")) << expected.join('\n').toStdString();
+}
+
 TEST(SetUserPassword, WithoutMustChangePwdLastSetIsNotZero)
 {
     const QString password = test_domain::UserPassword();

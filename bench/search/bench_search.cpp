@@ -16,7 +16,7 @@ namespace {
 
 const QString kAttributes = QStringLiteral("sAMAccountName;sn;givenName;title;displayName;mail");
 const QString kFilter = QStringLiteral("(&(objectClass=user)(sAMAccountName=bulk*))");
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 constexpr int kNaiveSample = 100;
 
 struct Domain {

@@ -63,12 +63,19 @@ MemoFindDialog::MemoFindDialog(LogViewer* memo, QWidget* parent)
         // Only the searches this dialog started speak here.
         if (!std::exchange(searching_, false))
             return;
+        // Said on the next turn of the loop: the others told of the end (the status bar) first.
         if (outcome == LogViewer::FindOutcome::NotFound)
-            ConsoleDialogs::ShowInformation(this, NotFoundMessage);
+            QMetaObject::invokeMethod(
+                this, [this] { ConsoleDialogs::ShowInformation(this, NotFoundMessage); }, Qt::QueuedConnection);
         else if (outcome == LogViewer::FindOutcome::Failed)
-            ConsoleDialogs::ShowError(this, (french_ ? QStringLiteral("La recherche a échoué : %1")
-                                                     : QStringLiteral("The search failed: %1"))
-                                                .arg(reason));
+            QMetaObject::invokeMethod(
+                this,
+                [this, reason] {
+                    ConsoleDialogs::ShowError(this, (french_ ? QStringLiteral("La recherche a échoué : %1")
+                                                             : QStringLiteral("The search failed: %1"))
+                                                        .arg(reason));
+                },
+                Qt::QueuedConnection);
     });
     setFrench(true);
 }

@@ -35,8 +35,7 @@ void LogDocument::reset()
     ++generation_;
     indexing_.reset();
     file_.reset();
-    starts_ = {};
-    fileEndStates_ = {};
+    fileLines_.clear();
     encoding_ = LogEncoding::Ansi;
     textEnd_ = FileOffset();
     bytesRead_ = 0;
@@ -101,15 +100,15 @@ void LogDocument::startPass(bool fromStart, std::vector<std::shared_ptr<LineSink
     if (!fromStart) {
         IndexStart& s = request.start;
         s.encoding = encoding_;
-        const qsizetype n = qsizetype(starts_.size());
+        const qsizetype n = fileLines_.size();
         if (lastLineOpen_ && n > 0) {
             // The last line had no break: read it again with what came after it.
-            s.offset = FileOffset(starts_.back());
-            s.state = n > 1 ? ScanState::unpack(fileEndStates_[size_t(n) - 2]) : ScanState();
+            s.offset = FileOffset(fileLines_.lastStart());
+            s.state = n > 1 ? ScanState::unpack(fileLines_.endState(n - 2)) : ScanState();
             s.firstLine = n - 1;
         } else {
             s.offset = textEnd_;
-            s.state = n > 0 ? ScanState::unpack(fileEndStates_.back()) : ScanState();
+            s.state = n > 0 ? ScanState::unpack(fileLines_.lastEndState()) : ScanState();
             s.skipLeadingLf = endsAfterCr_;
             s.firstLine = n;
         }
@@ -133,21 +132,25 @@ void LogDocument::takeBatch(quint64 generation, std::shared_ptr<IndexBatch> batc
     }
     const bool grown = complete_;
     encoding_ = batch->encoding;
-    size_t from = 0;
     bool changed = false;
-    if (!batch->starts.empty() && !starts_.empty() && batch->starts.front() == starts_.back() && lastLineOpen_) {
+    std::vector<LineRun>& runs = batch->runs;
+    std::erase_if(runs, [](const LineRun& r) { return r.empty(); });
+    if (!runs.empty() && !fileLines_.empty() && runs.front().start(0) == fileLines_.lastStart() && lastLineOpen_) {
         // The open last line read again: same line, more text.
-        const qsizetype k = qsizetype(starts_.size()) - 1;
-        fileEndStates_.back() = batch->endStates.front();
+        const qsizetype k = fileLines_.size() - 1;
+        fileLines_.setEndState(k, runs.front().endState(0));
         cache_.remove(k);
         lastLineOpen_ = false;
-        from = 1;
+        runs.front().dropFront();
         changed = true;
     }
-    const qsizetype fileBefore = qsizetype(starts_.size());
-    starts_.insert(starts_.end(), batch->starts.begin() + qsizetype(from), batch->starts.end());
-    fileEndStates_.insert(fileEndStates_.end(), batch->endStates.begin() + qsizetype(from), batch->endStates.end());
-    const qsizetype added = qsizetype(starts_.size()) - fileBefore;
+    // States of the new lines, for the edited document's own list.
+    std::vector<quint8> newStates;
+    if (!states_.empty())
+        for (const LineRun& r : runs) newStates.insert(newStates.end(), r.endStates().begin(), r.endStates().end());
+    const qsizetype fileBefore = fileLines_.size();
+    for (LineRun& r : runs) fileLines_.append(std::move(r));
+    const qsizetype added = fileLines_.size() - fileBefore;
     longest_ = std::max(longest_, batch->longest);
     // The last line's end moves with the text end: what it shows may change.
     if (textEnd_ != batch->textEnd && fileBefore > 0) cache_.remove(fileBefore - 1);
@@ -164,7 +167,7 @@ void LogDocument::takeBatch(quint64 generation, std::shared_ptr<IndexBatch> batc
         lineCount_ += added;
         afterSegmentsChanged();
         if (!states_.empty()) {
-            states_.insert(states_.end(), batch->endStates.begin() + qsizetype(from), batch->endStates.end());
+            states_.insert(states_.end(), newStates.begin(), newStates.end());
             recomputeStates(LineIndex(docBefore), LineIndex(docBefore));
         }
     }
@@ -263,7 +266,7 @@ QString LogDocument::line(LineIndex i) const
 
 FileOffset LogDocument::fileLineEnd(qsizetype k) const
 {
-    return k + 1 < qsizetype(starts_.size()) ? FileOffset(starts_[size_t(k) + 1]) : textEnd_;
+    return k + 1 < fileLines_.size() ? FileOffset(fileLines_.start(k + 1)) : textEnd_;
 }
 
 QString LogDocument::fileLine(qsizetype k) const
@@ -278,16 +281,16 @@ void LogDocument::readAround(qsizetype k) const
 {
     // One read for the lines around the one asked for: the painter, find and the RTF writer
     // go through neighbouring lines.
-    const qsizetype n = qsizetype(starts_.size());
+    const qsizetype n = fileLines_.size();
     qsizetype from = std::max<qsizetype>(0, k - ReadBefore);
     qsizetype to = std::min(n, k + ReadAfter);
-    auto span = [&](qsizetype a, qsizetype b) { return fileLineEnd(b - 1).value - starts_[size_t(a)]; };
+    auto span = [&](qsizetype a, qsizetype b) { return fileLineEnd(b - 1).value - fileLines_.start(a); };
     if (span(from, to) > ReadBytes) {
         from = k;
         to = k + 1;
         while (to < n && to < k + ReadAfter && span(from, to + 1) <= ReadBytes) ++to;
     }
-    const qint64 begin = starts_[size_t(from)];
+    const qint64 begin = fileLines_.start(from);
     const qint64 length = std::max<qint64>(0, fileLineEnd(to - 1).value - begin);
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     qint64 got = file_ ? file_->read(FileOffset(begin), bytes.data(), length) : -1;
@@ -300,7 +303,7 @@ void LogDocument::readAround(qsizetype k) const
     LineDecoder decoder(encoding_);
     for (qsizetype j = from; j < to; ++j) {
         if (cache_.contains(j)) continue;
-        const qint64 a = std::min<qint64>(starts_[size_t(j)] - begin, bytes.size());
+        const qint64 a = std::min<qint64>(fileLines_.start(j) - begin, bytes.size());
         const qint64 b = std::min<qint64>(fileLineEnd(j).value - begin, bytes.size());
         const QString text = decoder.decode(withoutLineBreak(QByteArrayView(bytes).sliced(a, b - a), encoding_));
         cachedChars_ += text.size();
@@ -311,8 +314,8 @@ void LogDocument::readAround(qsizetype k) const
 ScanState LogDocument::stateAtStart(LineIndex i) const
 {
     if (!states_.empty()) return ScanState::unpack(states_[size_t(i.value)]);
-    if (i.value <= 0 || i.value > qsizetype(fileEndStates_.size())) return ScanState();
-    return ScanState::unpack(fileEndStates_[size_t(i.value) - 1]);
+    if (i.value <= 0 || i.value > fileLines_.size()) return ScanState();
+    return ScanState::unpack(fileLines_.endState(i.value - 1));
 }
 
 // ---- edits ----
@@ -323,7 +326,7 @@ void LogDocument::materializeStates()
     // Until the first edit the document's lines are the file's, in order.
     states_.resize(size_t(lineCount_) + 1);
     states_[0] = ScanState().pack();
-    std::copy(fileEndStates_.begin(), fileEndStates_.begin() + lineCount_, states_.begin() + 1);
+    fileLines_.copyEndStates(lineCount_, states_.data() + 1);
 }
 
 void LogDocument::recomputeStates(LineIndex from, LineIndex lastChanged)

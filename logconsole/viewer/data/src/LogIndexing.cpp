@@ -1,5 +1,6 @@
 #include "viewer/LogIndexing.h"
 
+#include "viewer/LogByteIndex.h"
 #include "viewer/LogFile.h"
 
 #include <QElapsedTimer>
@@ -7,12 +8,21 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 
 namespace {
 constexpr qsizetype MarkBytes = 3;
 // A batch at least this often, so that progress shows and lines appear while a pass runs.
 constexpr qint64 BatchMs = 100;
+// Ranges of the byte pass: a small first one for the first screen, then larger ones.
+constexpr qint64 FirstRange = 1 << 20;
+constexpr qint64 LargestRange = 32 << 20;
+// How far the second thread may run ahead of the ranges handed over.
+constexpr size_t RangesAhead = 4;
 
 QThreadPool& indexingPool()
 {
@@ -63,8 +73,8 @@ void LogIndexPass::onLine(FileOffset start, QByteArrayView bytes)
 {
     decoder_->decode(bytes, &text_);
     state_ = scanner_.endState(text_, state_);
-    batch_.starts.push_back(start.value);
-    batch_.endStates.push_back(state_.pack());
+    if (batch_.runs.empty()) batch_.runs.emplace_back();
+    batch_.runs.back().push(start.value, state_.pack());
     batch_.longest = std::max(batch_.longest, text_.size());
     for (const auto& sink : sinks_) sink->addLine(lineNumber_, text_);
     ++lineNumber_;
@@ -141,6 +151,239 @@ LogIndexing::~LogIndexing() { cancel(); }
 
 void LogIndexing::cancel() { cancelled_->store(true); }
 
+namespace {
+struct ReadError {};
+
+// One range of the byte pass: the lines that start in it.
+struct RangeResult {
+    LineRun lines;
+    ScanState assumed;  // the state the range was read from
+    ScanState state;    // after its last line
+    qsizetype longest = 0;
+    qint64 nextStart = 0;  // where the line after its lines starts
+    qint64 readTo = 0;
+    bool final = false;    // the bytes ended in it (their end or a NUL)
+    bool endedAtNul = false;
+    bool lastLineOpen = false;
+    bool endsAfterCr = false;
+    qint64 textEnd = 0;
+};
+
+class RangeIndexer {
+public:
+    RangeIndexer(const LogIndexing::Request& request, const std::atomic<bool>& cancelled, LogEncoding encoding,
+                 const ByteRules& rules, std::vector<qint64> bounds, qint64 total)
+        : request_(request), cancelled_(cancelled), encoding_(encoding), rules_(rules), bounds_(std::move(bounds)),
+          total_(total)
+    {
+    }
+    size_t count() const { return bounds_.size() - 1; }
+
+    // Safe from several threads at once. A range other than the first begins where the byte
+    // before it says: after a LF, after a CR (whose LF may come first), or inside a line that
+    // the range before owns.
+    RangeResult index(size_t k, ScanState state) const
+    {
+        const qint64 a = bounds_[k];
+        const qint64 b = bounds_[k + 1];
+        RangeResult out;
+        out.assumed = state;
+        out.nextStart = a;
+        LineBegin begin = request_.start.skipLeadingLf ? LineBegin::AfterCr : LineBegin::AtStart;
+        if (k > 0) {
+            char before = 0;
+            const qint64 got = request_.file->read(FileOffset(a - 1), &before, 1);
+            if (got < 0) throw ReadError();
+            // The file shrank, or a NUL ended the text before: the range before says so.
+            if (got == 0 || before == 0) return out;
+            begin = before == '\n' ? LineBegin::AtStart : before == '\r' ? LineBegin::AfterCr : LineBegin::MidLine;
+        }
+        ByteLinePass pass(request_.scanner, rules_, encoding_, a, state, begin, b, total_);
+        const qint64 blockSize = std::max<qint64>(request_.blockSize, 1);
+        QByteArray block(qsizetype(std::min(blockSize, std::max<qint64>(total_ - a, 0)) + 1), Qt::Uninitialized);
+        qint64 at = a;
+        while (!pass.done() && !cancelled_.load()) {
+            if (at >= total_) {
+                pass.finish();
+                break;
+            }
+            const qint64 want = std::min<qint64>(block.size() - 1, total_ - at);
+            const qint64 ask = want + (at + want < total_ ? 1 : 0);
+            const qint64 got = request_.file->read(FileOffset(at), block.data(), ask);
+            if (got < 0) throw ReadError();
+            if (got < ask) {
+                // The file shrank meanwhile: its new end is the end.
+                pass.feed(block.constData(), std::min(got, want), -1);
+                at += std::min(got, want);
+                pass.finish();
+                break;
+            }
+            pass.feed(block.constData(), want, ask > want ? int(uchar(block[qsizetype(want)])) : -1);
+            at += want;
+        }
+        out.lines = std::move(pass.lines());
+        out.state = pass.state();
+        out.longest = pass.longest();
+        out.nextStart = pass.nextLineStart();
+        out.readTo = at;
+        out.final = pass.reachedEnd();
+        out.endedAtNul = pass.endedAtNul();
+        out.lastLineOpen = pass.lastLineOpen();
+        out.endsAfterCr = pass.endsAfterCr();
+        out.textEnd = pass.textEnd();
+        return out;
+    }
+
+private:
+    const LogIndexing::Request& request_;
+    const std::atomic<bool>& cancelled_;
+    LogEncoding encoding_;
+    ByteRules rules_;
+    std::vector<qint64> bounds_;
+    qint64 total_;
+};
+
+// The byte pass: two threads index ranges, this one also hands them over in order. A range is
+// read assuming the scanner state at its start is the plain one; when the range before ends
+// in another, it is read again with that one.
+void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& cancelled,
+                 const std::function<void(std::shared_ptr<IndexBatch>)>& deliver, qint64 total,
+                 LogEncoding encoding, qint64 first, const ByteRules& rules)
+{
+    std::vector<qint64> bounds{first};
+    qint64 size = request.rangeBytes > 0 ? request.rangeBytes : FirstRange;
+    while (bounds.back() < total) {
+        bounds.push_back(std::min(total, bounds.back() + size));
+        if (request.rangeBytes <= 0) size = std::min(size * 4, LargestRange);
+    }
+    const RangeIndexer indexer(request, cancelled, encoding, rules, bounds, total);
+    const size_t ranges = indexer.count();
+    auto startState = [&](size_t k) { return k == 0 ? request.start.state : ScanState(); };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<RangeResult>> results(ranges);
+    size_t next = 0;
+    size_t handedOver = 0;
+    bool stop = false;
+    std::exception_ptr helperError;
+
+    struct Helper {
+        std::thread thread;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~Helper()
+        {
+            if (!thread.joinable()) return;
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+    } helper{{}, mutex, changed, stop};
+    if (ranges > 1) {
+        helper.thread = std::thread([&] {
+            try {
+                while (true) {
+                    size_t k;
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return stop || next >= ranges || next < handedOver + RangesAhead; });
+                        if (stop || next >= ranges) return;
+                        k = next++;
+                    }
+                    RangeResult r = indexer.index(k, startState(k));
+                    {
+                        std::lock_guard lock(mutex);
+                        results[k] = std::move(r);
+                        if (cancelled.load()) stop = true;
+                    }
+                    changed.notify_all();
+                }
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                helperError = std::current_exception();
+                stop = true;
+                changed.notify_all();
+            }
+        });
+    }
+
+    ScanState carried = request.start.state;
+    auto batch = std::make_shared<IndexBatch>();
+    batch->encoding = encoding;
+    QElapsedTimer sinceBatch;
+    sinceBatch.start();
+    bool deliveredOnce = false;
+    qint64 pendingStart = first;
+    std::optional<RangeResult> last;
+    for (size_t k = 0; k < ranges; ++k) {
+        std::optional<RangeResult> r;
+        while (!r) {
+            if (cancelled.load()) return;
+            std::unique_lock lock(mutex);
+            if (helperError) std::rethrow_exception(helperError);
+            if (results[k]) {
+                r = std::move(results[k]);
+                results[k].reset();
+            } else if (next < ranges && next < k + RangesAhead) {
+                const size_t mine = next++;
+                lock.unlock();
+                RangeResult own = indexer.index(mine, startState(mine));
+                lock.lock();
+                results[mine] = std::move(own);
+            } else {
+                changed.wait_for(lock, std::chrono::milliseconds(20));
+            }
+        }
+        {
+            std::lock_guard lock(mutex);
+            handedOver = k + 1;
+        }
+        changed.notify_all();
+        if (cancelled.load()) return;
+        if (k > 0 && !r->lines.empty() && r->assumed != carried) *r = indexer.index(k, carried);
+        if (!r->lines.empty()) carried = r->state;
+        batch->longest = std::max(batch->longest, r->longest);
+        if (!r->lines.empty()) batch->runs.push_back(std::move(r->lines));
+        pendingStart = r->nextStart;
+        if (r->final) {
+            last = std::move(r);
+            break;
+        }
+        if (!deliveredOnce || sinceBatch.elapsed() >= BatchMs) {
+            // The first range at once: its lines are the first screen.
+            batch->textEnd = FileOffset(pendingStart);
+            batch->bytesRead = pendingStart;
+            batch->total = total;
+            deliver(std::exchange(batch, std::make_shared<IndexBatch>()));
+            batch->encoding = encoding;
+            deliveredOnce = true;
+            sinceBatch.restart();
+        }
+    }
+    if (cancelled.load()) return;
+    batch->done = true;
+    batch->total = total;
+    if (last) {
+        batch->textEnd = FileOffset(last->textEnd);
+        batch->bytesRead = last->readTo;
+        batch->endedAtNul = last->endedAtNul;
+        batch->lastLineOpen = last->lastLineOpen;
+        batch->endsAfterCr = last->endsAfterCr;
+    } else {
+        // Nothing to read after the mark or after the lines already indexed.
+        batch->textEnd = FileOffset(pendingStart);
+        batch->bytesRead = std::max(total, request.start.offset.value);
+        batch->endsAfterCr = ranges == 0 && request.start.skipLeadingLf;
+    }
+    deliver(batch);
+}
+}  // namespace
+
 void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled,
                       const std::function<void(std::shared_ptr<IndexBatch>)>& deliver)
 {
@@ -166,6 +409,23 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
     try {
         const qint64 total = request.readUpTo >= 0 ? request.readUpTo : request.file->size();
         if (total < 0) return fail(QStringLiteral("cannot read the file's size"));
+        if (request.sinks.empty() && !request.decodeEveryLine) {
+            LogEncoding encoding;
+            qint64 first = request.start.offset.value;
+            if (request.start.encoding) {
+                encoding = *request.start.encoding;
+            } else {
+                char head[MarkBytes];
+                const qint64 got = request.file->read(FileOffset(first), head,
+                                                      std::clamp<qint64>(total - first, 0, MarkBytes));
+                if (got < 0) return fail(QStringLiteral("read error"));
+                const ByteOrderMark mark = detectByteOrderMark(QByteArrayView(head, got));
+                encoding = mark.encoding;
+                first += mark.length;
+            }
+            const ByteRules rules = ByteRules::of(request.scanner, encoding);
+            if (rules.usable) return runBytePass(request, cancelled, deliver, total, encoding, first, rules);
+        }
         const qint64 blockSize = std::max<qint64>(request.blockSize, 1);
         QByteArray block(qsizetype(std::min(blockSize, std::max<qint64>(total - request.start.offset.value, 1))),
                          Qt::Uninitialized);
@@ -206,6 +466,8 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
         deliver(batch);
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("out of memory"));
+    } catch (const ReadError&) {
+        fail(QStringLiteral("read error"));
     } catch (const std::exception& e) {
         fail(QString::fromLocal8Bit(e.what()));
     } catch (...) {

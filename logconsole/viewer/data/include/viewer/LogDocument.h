@@ -6,6 +6,7 @@
 
 #include "viewer/LineNumber.h"
 #include "viewer/LineSink.h"
+#include "viewer/LineTable.h"
 #include "viewer/LogDecoding.h"
 #include "viewer/LogScanner.h"
 
@@ -122,8 +123,7 @@ private:
     quint64 generation_ = 0;
 
     // The file's lines as indexed.
-    std::vector<qint64> starts_;
-    std::vector<quint8> fileEndStates_;  // scanner state at the end of each file line
+    LineTable fileLines_;  // where each file line starts, the scanner state at its end
     LogEncoding encoding_ = LogEncoding::Ansi;
     FileOffset textEnd_;
     qint64 bytesRead_ = 0;
@@ -136,7 +136,7 @@ private:
     std::vector<Segment> segments_;
     std::vector<qsizetype> segmentStarts_;
     std::vector<QString> edited_;
-    // Line-start states once something was edited (else they come from fileEndStates_).
+    // Line-start states once something was edited (else they come from fileLines_).
     std::vector<quint8> states_;
     qsizetype lineCount_ = 0;
     qsizetype longest_ = 0;

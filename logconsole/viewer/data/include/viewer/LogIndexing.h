@@ -1,10 +1,13 @@
 #pragma once
-// Indexing a log: one pass over its bytes, block by block, that finds where every line starts,
-// the scanner state at the end of every line and the longest line, and hands each decoded line
-// to the sinks that want the log's lines. The pass runs on a worker thread; what it finds goes
-// to the document in batches, so the first screen shows while the rest is still being read.
+// Indexing a log: a pass over its bytes that finds where every line starts, the scanner state
+// at the end of every line and the longest line. With sinks that want the log's lines, or for
+// UTF-16, one pass decodes every line, block by block; otherwise the bytes are indexed as they
+// are (LogByteIndex.h), in ranges that two threads share. The pass runs on worker threads;
+// what it finds goes to the document in batches, in order, so the first screen shows while
+// the rest is still being read.
 
 #include "viewer/LineNumber.h"
+#include "viewer/LineTable.h"
 #include "viewer/LineSink.h"
 #include "viewer/LogDecoding.h"
 #include "viewer/LogScanner.h"
@@ -21,8 +24,7 @@ class LogFile;
 
 // Lines found since the previous batch, and where the pass stands.
 struct IndexBatch {
-    std::vector<qint64> starts;     // file offset of each line's first byte
-    std::vector<quint8> endStates;  // packed scanner state at the end of each line
+    std::vector<LineRun> runs;      // where each line starts, its packed end state
     qsizetype longest = 0;          // longest of these lines, in characters as shown
     LogEncoding encoding = LogEncoding::Ansi;
     FileOffset textEnd;             // just after the last byte of text read so far
@@ -33,6 +35,13 @@ struct IndexBatch {
     bool lastLineOpen = false;      // when done: the last line has no break yet
     bool endsAfterCr = false;       // when done: the text ends with a CR whose LF may follow
     QString error;                  // when done: why the pass failed; empty when it succeeded
+
+    qsizetype lineCount() const
+    {
+        qsizetype n = 0;
+        for (const LineRun& r : runs) n += r.size();
+        return n;
+    }
 };
 
 // Where a pass begins: at the file's start (the mark is read there) or after lines already
@@ -87,6 +96,11 @@ public:
         qint64 blockSize = 1 << 20;
         // How far to read: the size at the start of the pass, or this when it is not negative.
         qint64 readUpTo = -1;
+        // Decode every line even without sinks (the byte pass is checked against this).
+        bool decodeEveryLine = false;
+        // Bytes per range of the byte pass; 0: ranges that grow from small to large, so the
+        // first lines come at once.
+        qint64 rangeBytes = 0;
     };
     using OnBatch = std::function<void(std::shared_ptr<IndexBatch>)>;
 

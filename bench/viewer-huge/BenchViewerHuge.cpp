@@ -75,7 +75,9 @@ int runOurs(const QString& path)
     if (!viewer.loadFile(path)) return 2;
     watch.wait();
     const double firstScreen = t.nsecsElapsed() / 1e9;
-    while (viewer.isIndexing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    // Sleeps until the next batch comes: the overload with a time limit never waits, and
+    // spinning here would take a core from the pass being timed.
+    while (viewer.isIndexing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double indexed = t.nsecsElapsed() / 1e9;
     // The last line, read from the far end of the file.
     viewer.verticalScrollBar()->setValue(viewer.verticalScrollBar()->maximum());

@@ -146,7 +146,7 @@ int runOurs(const QString& path)
     if (!viewer.loadFile(path)) return 2;
     firstScreenWatch.wait();
     const double firstScreen = t.nsecsElapsed() / 1e9;
-    while (viewer.isIndexing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (viewer.isIndexing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     waitPaintedAndIdle(viewer.viewport());
     const double indexed = t.nsecsElapsed() / 1e9;
     const ScrollFigures s = timeJumps(viewer.viewport(), viewer.lineCount(),

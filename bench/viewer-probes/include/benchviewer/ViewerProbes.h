@@ -33,7 +33,7 @@ public:
 
     void wait()
     {
-        while (!seen_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        while (!seen_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
 protected:

@@ -8,7 +8,7 @@ namespace {
 constexpr qsizetype JoinBelow = 1 << 16;
 }  // namespace
 
-void LineRun::push(qint64 start, quint8 endState)
+void LineRun::pushSlow(qint64 start, quint8 endState)
 {
     if (states_.empty()) base_ = start;
     const qint64 rel = start - base_;
@@ -38,11 +38,21 @@ void LineRun::dropFront()
     *this = std::move(rest);
 }
 
+void LineRun::reserve(qsizetype lines)
+{
+    rel_.reserve(size_t(lines));
+    states_.reserve(size_t(lines));
+}
+
 void LineRun::shrinkToFit()
 {
-    rel_.shrink_to_fit();
-    wide_.shrink_to_fit();
-    states_.shrink_to_fit();
+    // A copy only when much is left unused.
+    auto trim = [](auto& v) {
+        if (v.capacity() > v.size() + v.size() / 4) v.shrink_to_fit();
+    };
+    trim(rel_);
+    trim(wide_);
+    trim(states_);
 }
 
 LineTable::At LineTable::locate(qsizetype k) const

@@ -14,6 +14,9 @@ using Masks = ByteLinePass::Masks;
 // Bytes classified per step; the masks of one piece stay in the first-level cache.
 constexpr qsizetype PieceBytes = 16 << 10;
 
+// Odd number of bits; compiles to a few instructions where a bit count would be a call.
+inline int parity(quint64 x) { return __builtin_parityll(x); }
+
 bool separator(char16_t c) { return c == u' ' || c == u'"' || c == u'\'' || c == u','; }
 
 // One bit per byte class, for the byte-at-a-time classification of short tails.
@@ -100,10 +103,45 @@ VESK_AVX2 void classifyAvx2(const ByteRules& r, const unsigned char* p, qsizetyp
     }
 }
 
-bool haveAvx2()
+#define VESK_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+VESK_AVX512 void classifyAvx512(const ByteRules& r, const unsigned char* p, qsizetype words, Masks* out)
 {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    const __m512i nul = _mm512_setzero_si512();
+    const __m512i quote = _mm512_set1_epi8(char(r.quote));
+    const __m512i p0 = _mm512_set1_epi8(char(r.pair[0]));
+    const __m512i p1 = _mm512_set1_epi8(char(r.pair[1]));
+    __m512i hard[ByteRules::MaxHard];
+    for (int i = 0; i < ByteRules::MaxHard; ++i) hard[i] = _mm512_set1_epi8(char(r.hard[std::min(i, r.hardCount - 1)]));
+    const quint64 quoteOn = r.hasQuote ? ~quint64(0) : 0;
+    const quint64 pairOn = r.hasPair ? ~quint64(0) : 0;
+    const bool samePair = r.pair[0] == r.pair[1];
+    for (qsizetype w = 0; w < words; ++w) {
+        const __m512i a = _mm512_loadu_si512(p + 64 * w);
+        Masks& m = out[w];
+        m.lf = _mm512_cmpeq_epi8_mask(a, lf);
+        m.cr = _mm512_cmpeq_epi8_mask(a, cr);
+        m.nul = _mm512_cmpeq_epi8_mask(a, nul);
+        m.quote = _mm512_cmpeq_epi8_mask(a, quote) & quoteOn;
+        quint64 h = _mm512_movepi8_mask(a);  // bytes over 0x7F
+        for (int i = 0; i < r.hardCount; ++i) h |= _mm512_cmpeq_epi8_mask(a, hard[i]);
+        m.hard = h;
+        m.p0 = _mm512_cmpeq_epi8_mask(a, p0) & pairOn;
+        m.p1 = samePair ? m.p0 : _mm512_cmpeq_epi8_mask(a, p1) & pairOn;
+    }
+}
+
+using Classify = void (*)(const ByteRules&, const unsigned char*, qsizetype, Masks*);
+
+// The widest classification this processor runs; null: byte at a time.
+Classify wideClassify()
+{
+    static const Classify best = __builtin_cpu_supports("avx512bw") ? classifyAvx512
+                                 : __builtin_cpu_supports("avx2")   ? classifyAvx2
+                                                                    : nullptr;
+    return best;
 }
 #endif
 }  // namespace
@@ -186,6 +224,8 @@ ByteLinePass::ByteLinePass(const LogScanner& scanner, const ByteRules& rules, Lo
       textEnd_(first),
       table_(classTable(rules))
 {
+    // Lines of a few dozen bytes, as logs have.
+    run_.reserve(qsizetype(std::clamp<qint64>((std::min(ownedEnd, dataEnd) - first) / 64, 0, 1 << 20)));
 }
 
 void ByteLinePass::feed(const char* data, qsizetype n, int lookahead)
@@ -232,7 +272,7 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
     masks_.assign(size_t(words) + 1, Masks{});
     const std::array<quint8, 256>& table = table_;
 #ifdef VESK_HAVE_AVX2_PATH
-    if (haveAvx2()) classifyAvx2(rules_, d, full, masks_.data());
+    if (const Classify wide = wideClassify()) wide(rules_, d, full, masks_.data());
     else classifyBytes(table, d, full * 64, 0, masks_.data());
 #else
     classifyBytes(table, d, full * 64, 0, masks_.data());
@@ -280,7 +320,7 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
                 quotes_ = 0;
             } else {
                 hardSeen_ |= hard & upto & from;
-                quotes_ += std::popcount(quote & upto & from);
+                quotes_ ^= parity(quote & upto & from);
                 const bool lf = (m.lf >> i) & 1;
                 const bool crBefore = i > 0 ? (m.cr >> (i - 1)) & 1 : w > 0 ? masks_[size_t(w) - 1].cr >> 63 : prevCr_;
                 endLine(lf && crBefore ? at - 1 : at, d, base);
@@ -295,7 +335,7 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
         }
         if (!skipping_) {
             hardSeen_ |= hard & from;
-            quotes_ += std::popcount(quote & from);
+            quotes_ ^= parity(quote & from);
         }
         from = ~quint64(0);
         if (nulBit >= 0) {

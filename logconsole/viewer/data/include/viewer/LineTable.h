@@ -11,7 +11,18 @@
 // Consecutive lines: their starts, ascending, and their end states.
 class LineRun {
 public:
-    void push(qint64 start, quint8 endState);
+    void push(qint64 start, quint8 endState)
+    {
+        // Ascending starts, a run at a time: the 32-bit form nearly always fits.
+        const quint64 rel = quint64(start - base_);
+        if (wide_.empty() && !states_.empty() && rel <= 0xFFFFFFFFu) {
+            rel_.push_back(quint32(rel));
+            states_.push_back(endState);
+        } else {
+            pushSlow(start, endState);
+        }
+    }
+    void reserve(qsizetype lines);
     void append(const LineRun& other);
     void dropFront();  // the first line goes
     void shrinkToFit();
@@ -24,6 +35,7 @@ public:
     const std::vector<quint8>& endStates() const { return states_; }
 
 private:
+    void pushSlow(qint64 start, quint8 endState);
     qint64 base_ = 0;
     std::vector<quint32> rel_;   // start - base_
     std::vector<qint64> wide_;   // the starts themselves, once one is too far from base_

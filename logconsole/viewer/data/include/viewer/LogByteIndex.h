@@ -86,7 +86,7 @@ private:
     bool endsAfterCr_ = false;
     qint64 textEnd_;
     quint64 hardSeen_ = 0;   // the line being read holds a character that needs the full scan
-    qint64 quotes_ = 0;      // quotes in the line being read
+    int quotes_ = 0;         // odd number of quotes in the line being read
     qsizetype longest_ = 0;
     LineRun run_;
     QByteArray carry_;       // bytes of the line being read that came in earlier blocks

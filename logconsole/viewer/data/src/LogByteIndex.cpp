@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -222,6 +223,8 @@ ByteLinePass::ByteLinePass(const LogScanner& scanner, const ByteRules& rules, Lo
       skipping_(begin == LineBegin::MidLine),
       afterCr_(begin == LineBegin::AfterCr),
       textEnd_(first),
+      stopAt_(ownedEnd < dataEnd ? ownedEnd : std::numeric_limits<qint64>::max()),
+      packed_(state.pack()),
       table_(classTable(rules))
 {
     // Lines of a few dozen bytes, as logs have.
@@ -241,25 +244,34 @@ void ByteLinePass::feed(const char* data, qsizetype n, int lookahead)
 void ByteLinePass::endLine(qint64 end, const unsigned char* d, qint64 base)
 {
     const qint64 length = end - lineStart_;
-    if (hardSeen_) {
-        QByteArrayView bytes;
-        if (lineStart_ >= base) {
-            bytes = QByteArrayView(d + (lineStart_ - base), length);
-        } else {
-            if (end > base) carry_.append(reinterpret_cast<const char*>(d), end - base);
-            bytes = QByteArrayView(carry_).first(length);
-        }
-        decoder_.decode(bytes, &text_);
-        state_ = scanner_.endState(text_, state_);
-        longest_ = std::max(longest_, text_.size());
+    if (Q_UNLIKELY(hardSeen_)) {
+        scanLine(end, d, base);
     } else {
-        if ((quotes_ & 1) && !state_.inBlockComment)
+        if (quotes_ && !state_.inBlockComment) {
             state_.bracketGroup = state_.bracketGroup >= 0 ? qint8(-1) : rules_.quoteGroup;
+            packed_ = state_.pack();
+        }
         longest_ = std::max(longest_, qsizetype(length));
     }
-    run_.push(lineStart_, state_.pack());
+    run_.push(lineStart_, packed_);
     hardSeen_ = 0;
     quotes_ = 0;
+}
+
+void ByteLinePass::scanLine(qint64 end, const unsigned char* d, qint64 base)
+{
+    const qint64 length = end - lineStart_;
+    QByteArrayView bytes;
+    if (lineStart_ >= base) {
+        bytes = QByteArrayView(d + (lineStart_ - base), length);
+    } else {
+        if (end > base) carry_.append(reinterpret_cast<const char*>(d), end - base);
+        bytes = QByteArrayView(carry_).first(length);
+    }
+    decoder_.decode(bytes, &text_);
+    state_ = scanner_.endState(text_, state_);
+    packed_ = state_.pack();
+    longest_ = std::max(longest_, text_.size());
 }
 
 void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
@@ -288,7 +300,7 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
             // The LF of a CR LF cut by where these bytes begin.
             masks_[0].lf &= ~quint64(1);
             lineStart_ = base + 1;
-            if (lineStart_ >= ownedEnd_ && lineStart_ < dataEnd_) {
+            if (lineStart_ >= stopAt_) {
                 done_ = true;
                 return;
             }
@@ -306,6 +318,8 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
             nulBit = std::countr_zero(m.nul & valid);
             valid &= (quint64(1) << nulBit) - 1;
         }
+        // A CR just before each byte, for the length of a CR LF break.
+        const quint64 crBefore = m.cr << 1 | (w > 0 ? masks_[size_t(w) - 1].cr >> 63 : quint64(prevCr_));
         // Last byte of each break: every LF, and a CR that no LF follows.
         quint64 ends = (m.lf | (m.cr & ~((m.lf >> 1) | (nx.lf << 63)))) & valid;
         const quint64 hard = (m.hard | (m.p0 & ((m.p1 >> 1) | (nx.p1 << 63)))) & valid;
@@ -321,14 +335,12 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
             } else {
                 hardSeen_ |= hard & upto & from;
                 quotes_ ^= parity(quote & upto & from);
-                const bool lf = (m.lf >> i) & 1;
-                const bool crBefore = i > 0 ? (m.cr >> (i - 1)) & 1 : w > 0 ? masks_[size_t(w) - 1].cr >> 63 : prevCr_;
-                endLine(lf && crBefore ? at - 1 : at, d, base);
+                endLine(at - qint64((m.lf & crBefore) >> i & 1), d, base);
             }
             lineStart_ = at + 1;
             from = ~upto;
             ends &= ends - 1;
-            if (lineStart_ >= ownedEnd_ && lineStart_ < dataEnd_) {
+            if (lineStart_ >= stopAt_) {
                 done_ = true;
                 return;
             }

@@ -67,6 +67,7 @@ public:
 private:
     void feedPiece(const unsigned char* d, qsizetype n, int lookahead);
     void endLine(qint64 end, const unsigned char* d, qint64 base);
+    void scanLine(qint64 end, const unsigned char* d, qint64 base);
 
     const LogScanner& scanner_;
     ByteRules rules_;
@@ -85,6 +86,8 @@ private:
     bool lastLineOpen_ = false;
     bool endsAfterCr_ = false;
     qint64 textEnd_;
+    qint64 stopAt_;          // a line starting here or later is not ours
+    quint8 packed_;          // state_, packed
     quint64 hardSeen_ = 0;   // the line being read holds a character that needs the full scan
     int quotes_ = 0;         // odd number of quotes in the line being read
     qsizetype longest_ = 0;

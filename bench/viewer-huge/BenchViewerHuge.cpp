@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 using BenchViewer::peakRssKb;
@@ -60,7 +61,9 @@ void writeLog(const QString& path)
             written += n;
         }
     }
-    if (std::fclose(f) != 0) qFatal("cannot write %s", qPrintable(path));
+    // Written back before anything is timed: neither run shares the machine with the flush.
+    if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0 || std::fclose(f) != 0)
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 int runOurs(const QString& path)

@@ -281,7 +281,9 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
     next_ += n;
     const qsizetype words = (n + 63) / 64;
     const qsizetype full = n / 64;
-    masks_.assign(size_t(words) + 1, Masks{});
+    // Whole words are written over; the tail and the lookahead word are ORed into.
+    if (masks_.size() < size_t(words) + 1) masks_.resize(size_t(words) + 1);
+    std::fill(masks_.begin() + full, masks_.begin() + words + 1, Masks{});
     const std::array<quint8, 256>& table = table_;
 #ifdef VESK_HAVE_AVX2_PATH
     if (const Classify wide = wideClassify()) wide(rules_, d, full, masks_.data());

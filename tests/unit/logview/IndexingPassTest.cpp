@@ -43,7 +43,7 @@ Indexed indexFile(const std::shared_ptr<LogFile>& file, const LogScanner& scanne
     const std::atomic<bool> cancelled{false};
     Indexed out;
     LogIndexing::run(request, cancelled, [&](std::shared_ptr<IndexBatch> batch) {
-        for (const LineRun& run : batch->runs) {
+        for (const LineStarts& run : batch->runs) {
             for (qsizetype i = 0; i < run.size(); ++i) {
                 out.starts.push_back(run.start(i));
                 out.states.push_back(run.endState(i));

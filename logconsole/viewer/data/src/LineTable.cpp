@@ -8,7 +8,7 @@ namespace {
 constexpr qsizetype JoinBelow = 1 << 16;
 }  // namespace
 
-void LineRun::pushSlow(qint64 start, quint8 endState)
+void LineStarts::pushSlow(qint64 start, quint8 endState)
 {
     if (states_.empty()) base_ = start;
     const qint64 rel = start - base_;
@@ -25,26 +25,26 @@ void LineRun::pushSlow(qint64 start, quint8 endState)
     states_.push_back(endState);
 }
 
-void LineRun::append(const LineRun& other)
+void LineStarts::append(const LineStarts& other)
 {
     for (qsizetype i = 0; i < other.size(); ++i) push(other.start(i), other.endState(i));
 }
 
-void LineRun::dropFront()
+void LineStarts::dropFront()
 {
     if (states_.empty()) return;
-    LineRun rest;
+    LineStarts rest;
     for (qsizetype i = 1; i < size(); ++i) rest.push(start(i), endState(i));
     *this = std::move(rest);
 }
 
-void LineRun::reserve(qsizetype lines)
+void LineStarts::reserve(qsizetype lines)
 {
     rel_.reserve(size_t(lines));
     states_.reserve(size_t(lines));
 }
 
-void LineRun::shrinkToFit()
+void LineStarts::shrinkToFit()
 {
     // A copy only when much is left unused.
     auto trim = [](auto& v) {
@@ -80,7 +80,7 @@ void LineTable::setEndState(qsizetype k, quint8 state)
     runs_[at.run].setEndState(at.offset, state);
 }
 
-void LineTable::append(LineRun&& run)
+void LineTable::append(LineStarts&& run)
 {
     if (run.empty()) return;
     const qsizetype added = run.size();
@@ -103,7 +103,7 @@ void LineTable::clear()
 
 void LineTable::copyEndStates(qsizetype count, quint8* out) const
 {
-    for (const LineRun& run : runs_) {
+    for (const LineStarts& run : runs_) {
         const qsizetype n = std::min(count, run.size());
         if (n <= 0) return;
         std::copy(run.endStates().begin(), run.endStates().begin() + n, out);

@@ -133,8 +133,8 @@ void LogDocument::takeBatch(quint64 generation, std::shared_ptr<IndexBatch> batc
     const bool grown = complete_;
     encoding_ = batch->encoding;
     bool changed = false;
-    std::vector<LineRun>& runs = batch->runs;
-    std::erase_if(runs, [](const LineRun& r) { return r.empty(); });
+    std::vector<LineStarts>& runs = batch->runs;
+    std::erase_if(runs, [](const LineStarts& r) { return r.empty(); });
     if (!runs.empty() && !fileLines_.empty() && runs.front().start(0) == fileLines_.lastStart() && lastLineOpen_) {
         // The open last line read again: same line, more text.
         const qsizetype k = fileLines_.size() - 1;
@@ -147,9 +147,9 @@ void LogDocument::takeBatch(quint64 generation, std::shared_ptr<IndexBatch> batc
     // States of the new lines, for the edited document's own list.
     std::vector<quint8> newStates;
     if (!states_.empty())
-        for (const LineRun& r : runs) newStates.insert(newStates.end(), r.endStates().begin(), r.endStates().end());
+        for (const LineStarts& r : runs) newStates.insert(newStates.end(), r.endStates().begin(), r.endStates().end());
     const qsizetype fileBefore = fileLines_.size();
-    for (LineRun& r : runs) fileLines_.append(std::move(r));
+    for (LineStarts& r : runs) fileLines_.append(std::move(r));
     const qsizetype added = fileLines_.size() - fileBefore;
     longest_ = std::max(longest_, batch->longest);
     // The last line's end moves with the text end: what it shows may change.
@@ -422,5 +422,5 @@ std::vector<LogDocument::LineRun> LogDocument::lineRuns() const
 
 FileOffset LogDocument::fileLineStart(qsizetype k) const
 {
-    return k < qsizetype(starts_.size()) ? FileOffset(starts_[size_t(k)]) : textEnd_;
+    return k < fileLines_.size() ? FileOffset(fileLines_.start(k)) : textEnd_;
 }

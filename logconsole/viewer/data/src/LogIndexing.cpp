@@ -156,7 +156,7 @@ struct ReadError {};
 
 // One range of the byte pass: the lines that start in it.
 struct RangeResult {
-    LineRun lines;
+    LineStarts lines;
     ScanState assumed;  // the state the range was read from
     ScanState state;    // after its last line
     qsizetype longest = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 // Consecutive lines: their starts, ascending, and their end states.
-class LineRun {
+class LineStarts {
 public:
     void push(qint64 start, quint8 endState)
     {
@@ -23,7 +23,7 @@ public:
         }
     }
     void reserve(qsizetype lines);
-    void append(const LineRun& other);
+    void append(const LineStarts& other);
     void dropFront();  // the first line goes
     void shrinkToFit();
 
@@ -53,7 +53,7 @@ public:
     qint64 lastStart() const { return runs_.back().start(runs_.back().size() - 1); }
     quint8 lastEndState() const { return runs_.back().endState(runs_.back().size() - 1); }
 
-    void append(LineRun&& run);
+    void append(LineStarts&& run);
     void clear();
     // The end states of lines [0, count) into out, in order.
     void copyEndStates(qsizetype count, quint8* out) const;
@@ -65,7 +65,7 @@ private:
     };
     At locate(qsizetype k) const;
 
-    std::vector<LineRun> runs_;
+    std::vector<LineStarts> runs_;
     std::vector<qsizetype> firsts_;  // number of each run's first line
     qsizetype count_ = 0;
 };

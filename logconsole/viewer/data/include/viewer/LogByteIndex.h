@@ -49,7 +49,7 @@ public:
     void finish();
     bool done() const { return done_; }
 
-    LineRun& lines() { return run_; }
+    LineStarts& lines() { return run_; }
     ScanState state() const { return state_; }
     qsizetype longest() const { return longest_; }
     qint64 nextLineStart() const { return lineStart_; }
@@ -91,7 +91,7 @@ private:
     quint64 hardSeen_ = 0;   // the line being read holds a character that needs the full scan
     int quotes_ = 0;         // odd number of quotes in the line being read
     qsizetype longest_ = 0;
-    LineRun run_;
+    LineStarts run_;
     QByteArray carry_;       // bytes of the line being read that came in earlier blocks
     QString text_;
     std::array<quint8, 256> table_;  // classes of each byte value, for short tails

@@ -24,7 +24,7 @@ class LogFile;
 
 // Lines found since the previous batch, and where the pass stands.
 struct IndexBatch {
-    std::vector<LineRun> runs;      // where each line starts, its packed end state
+    std::vector<LineStarts> runs;      // where each line starts, its packed end state
     qsizetype longest = 0;          // longest of these lines, in characters as shown
     LogEncoding encoding = LogEncoding::Ansi;
     FileOffset textEnd;             // just after the last byte of text read so far
@@ -39,7 +39,7 @@ struct IndexBatch {
     qsizetype lineCount() const
     {
         qsizetype n = 0;
-        for (const LineRun& r : runs) n += r.size();
+        for (const LineStarts& r : runs) n += r.size();
         return n;
     }
 };

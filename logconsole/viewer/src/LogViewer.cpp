@@ -120,6 +120,7 @@ LogViewer::LogViewer(QWidget* parent)
     connect(&doc_, &LogDocument::indexingProgress, this, &LogViewer::indexingProgress);
     connect(&doc_, &LogDocument::indexingFinished, this, [this] {
         if (exportWaiting_ && !exportJob_) startExport(*std::exchange(exportWaiting_, std::nullopt));
+        searchFurther();
         applyPendingPlace(true);
         emit indexingFinished();
     });
@@ -142,7 +143,7 @@ LogViewer::LogViewer(QWidget* parent)
 LogViewer::~LogViewer()
 {
     // Workers still running report to nobody; an export ends its temporary file itself.
-    if (findJob_) findJob_->detach();
+    if (find_ && find_->job) find_->job->detach();
     if (exportJob_) exportJob_->detach();
 }
 
@@ -193,6 +194,7 @@ void LogViewer::linesAdded(qsizetype, qsizetype, bool grown)
     documentChanged();
     if (grown && atEnd) v->setValue(v->maximum());
     applyPendingPlace(false);
+    searchFurther();  // a find waiting for these lines
 }
 
 void LogViewer::applyPendingPlace(bool finished)
@@ -525,7 +527,7 @@ void LogViewer::keyPressEvent(QKeyEvent* e)
     };
     switch (e->key()) {
     case Qt::Key_Escape:
-        if (!findJob_ && !isExporting()) return QAbstractScrollArea::keyPressEvent(e);
+        if (!isSearching() && !isExporting()) return QAbstractScrollArea::keyPressEvent(e);
         cancelFind();
         cancelExport();
         return;
@@ -714,7 +716,7 @@ void LogViewer::timerEvent(QTimerEvent* e)
 LogViewer::FindOutcome LogViewer::findNext(const QString& text, bool matchCase, bool wholeWord, bool upwards)
 {
     cancelFind();
-    if (text.isEmpty() || doc_.lineCount() == 0) return FindOutcome::NotFound;
+    if (text.isEmpty() || (doc_.lineCount() == 0 && !doc_.isIndexing())) return FindOutcome::NotFound;
     FindQuery q{text, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive, wholeWord, upwards,
                 upwards ? std::min(anchor_, caret_) : std::max(anchor_, caret_)};
     // The lines near the caret at once, a bounded number of them: most hits are close, and a
@@ -733,13 +735,32 @@ LogViewer::FindOutcome LogViewer::findNext(const QString& text, bool matchCase, 
             return FindOutcome::Found;
         }
     }
-    if (li < 0 || li >= lines) return FindOutcome::NotFound;
+    if (li < 0 || (li >= lines && !doc_.isIndexing())) return FindOutcome::NotFound;
 
-    // The rest on a worker, over the lines as they are now; the window goes on meanwhile.
-    auto snapshot = upwards ? LineSnapshot::take(doc_, 0, li + 1) : LineSnapshot::take(doc_, li, lines);
+    // The rest on a worker; the window goes on meanwhile.
+    find_ = PendingFind{std::move(q), li, nullptr};
+    searchFurther();
+    updateBusyCursor();
+    return isSearching() ? FindOutcome::Searching : FindOutcome::NotFound;
+}
+
+void LogViewer::searchFurther()
+{
+    if (!find_ || find_->job) return;
+    PendingFind& f = *find_;
+    std::shared_ptr<const LineSnapshot> snapshot;
+    if (f.query.upwards) {
+        snapshot = LineSnapshot::take(doc_, 0, f.nextLine + 1);
+    } else if (f.nextLine < doc_.lineCount()) {
+        snapshot = LineSnapshot::take(doc_, f.nextLine, doc_.lineCount());
+        f.nextLine = doc_.lineCount();
+    } else {
+        // Lines still being read are searched as they come; the end of the log is the answer.
+        if (!doc_.isIndexing()) findDone(FindOutcome::NotFound, {}, 0, {});
+        return;
+    }
     const qint64 total = snapshot->work();
-    const qsizetype length = text.size();
-    findJob_ = BackgroundJob::start(this, [this, snapshot, q, total, length](BackgroundJob& job) {
+    f.job = BackgroundJob::start(this, [this, snapshot, q = f.query, total](BackgroundJob& job) {
         QElapsedTimer sinceReport;
         sinceReport.start();
         auto progress = [&](qint64 done) {
@@ -747,23 +768,29 @@ LogViewer::FindOutcome LogViewer::findNext(const QString& text, bool matchCase, 
             sinceReport.restart();
             job.report([this, done, total] { emit findProgress(done, total); });
         };
+        auto failed = [&](const QString& why) {
+            job.report([this, why] { findDone(FindOutcome::Failed, {}, 0, why); });
+        };
         try {
             const std::optional<TextPosition> hit = FindInSnapshot(*snapshot, q, job.stopFlag(), progress);
             if (job.stopped()) return;
-            job.report([this, hit, length] {
-                findDone(hit ? FindOutcome::Found : FindOutcome::NotFound, hit, length, {});
+            job.report([this, hit, upwards = q.upwards, length = q.text.size()] {
+                if (hit) findDone(FindOutcome::Found, hit, length, {});
+                else if (upwards) findDone(FindOutcome::NotFound, {}, 0, {});
+                else {
+                    // Downwards: the lines that came meanwhile, if any.
+                    find_->job.reset();
+                    searchFurther();
+                }
             });
         } catch (const std::bad_alloc&) {
-            job.report([this] { findDone(FindOutcome::Failed, {}, 0, tr("out of memory")); });
+            failed(tr("out of memory"));
         } catch (const std::exception& e) {
-            const QString why = QString::fromLocal8Bit(e.what());
-            job.report([this, why] { findDone(FindOutcome::Failed, {}, 0, why); });
+            failed(QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            job.report([this] { findDone(FindOutcome::Failed, {}, 0, tr("unknown error")); });
+            failed(tr("unknown error"));
         }
     });
-    updateBusyCursor();
-    return FindOutcome::Searching;
 }
 
 void LogViewer::selectHit(TextPosition at, qsizetype length)
@@ -777,7 +804,8 @@ void LogViewer::selectHit(TextPosition at, qsizetype length)
 
 void LogViewer::findDone(FindOutcome outcome, std::optional<TextPosition> hit, qsizetype length, const QString& reason)
 {
-    findJob_.reset();
+    if (find_ && find_->job) find_->job->detach();
+    find_.reset();
     updateBusyCursor();
     if (outcome == FindOutcome::Found && hit) selectHit(*hit, length);
     emit findFinished(outcome, reason);
@@ -785,9 +813,7 @@ void LogViewer::findDone(FindOutcome outcome, std::optional<TextPosition> hit, q
 
 void LogViewer::cancelFind()
 {
-    if (!findJob_) return;
-    findJob_->detach();
-    findDone(FindOutcome::Cancelled, {}, 0, {});
+    if (find_) findDone(FindOutcome::Cancelled, {}, 0, {});
 }
 
 // ---- RTF export ----
@@ -851,5 +877,5 @@ void LogViewer::cancelExport()
 
 void LogViewer::updateBusyCursor()
 {
-    viewport()->setCursor(findJob_ || isExporting() ? Qt::BusyCursor : Qt::IBeamCursor);
+    viewport()->setCursor(isSearching() || isExporting() ? Qt::BusyCursor : Qt::IBeamCursor);
 }

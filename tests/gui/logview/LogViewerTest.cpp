@@ -467,6 +467,22 @@ TEST_F(Viewer, AnExportAskedWhileTheLogIsReadWritesAllOfIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 60000));
     EXPECT_FALSE(QFileInfo::exists(rtf));
 }
+
+TEST_F(Viewer, AFindWhileTheLogIsReadLooksAtTheLinesStillToCome)
+{
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i) log += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\r\n";
+    log += "the last line\r\n";
+    viewer.setBlockSize(4096);
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "large.LOG", log)));
+    ASSERT_TRUE(viewer.isIndexing());
+    ASSERT_TRUE(find(viewer, QStringLiteral("the last line")));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(100000), 13}));
+    // And the end of the log is the answer for what is not there.
+    ASSERT_TRUE(viewer.loadFile(writeFile(dir, "large.LOG", log)));
+    EXPECT_FALSE(find(viewer, QStringLiteral("not in it")));
+    EXPECT_FALSE(viewer.isIndexing());
+}
 }  // namespace
 
 int main(int argc, char** argv)

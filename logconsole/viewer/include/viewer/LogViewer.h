@@ -6,6 +6,7 @@
 
 #include "viewer/LineNumber.h"
 #include "viewer/LogDocument.h"
+#include "viewer/LogFind.h"
 #include "viewer/LogScanner.h"
 #include "viewer/RtfWriter.h"
 
@@ -49,12 +50,12 @@ public:
     // Searches downwards from the caret (upwards from the selection start when `upwards`),
     // selects the hit and shows it; nothing moves when the text is not found. The lines near
     // the caret are searched at once; when the answer lies further, a worker searches the rest
-    // (Searching) and findFinished tells the end. A new find, Escape, an edit or another log
-    // cancels it.
+    // (Searching) and findFinished tells the end; downwards, lines still being read are searched
+    // as they come. A new find, Escape, an edit or another log cancels it.
     enum class FindOutcome { Found, NotFound, Searching, Cancelled, Failed };
     Q_ENUM(FindOutcome)
     FindOutcome findNext(const QString& text, bool matchCase, bool wholeWord, bool upwards = false);
-    bool isSearching() const { return findJob_ != nullptr; }
+    bool isSearching() const { return find_.has_value(); }
     void cancelFind();
     // How many lines a find looks through at once before it hands the rest to a worker; tests
     // use small numbers.
@@ -138,6 +139,7 @@ private:
     void insertText(const QString& text);
     void deleteSelection();
     void moveCaret(TextPosition pos, bool select);
+    void searchFurther();
     void selectHit(TextPosition at, qsizetype length);
     void findDone(FindOutcome outcome, std::optional<TextPosition> hit, qsizetype length, const QString& reason);
     void startExport(const QString& path);
@@ -165,7 +167,14 @@ private:
     std::function<void(const QUrl&)> urlOpener_;
     LogViewerGutter* gutter_ = nullptr;
     std::optional<Place> pendingPlace_;
-    std::shared_ptr<BackgroundJob> findJob_;
+    // A find handed on: what it looks for, the first line it has not looked at (downwards),
+    // and its worker while one runs.
+    struct PendingFind {
+        FindQuery query;
+        qsizetype nextLine = 0;
+        std::shared_ptr<BackgroundJob> job;
+    };
+    std::optional<PendingFind> find_;
     std::shared_ptr<BackgroundJob> exportJob_;
     std::optional<QString> exportWaiting_;  // the path of an export that waits for the log's end
     qsizetype searchedAtOnce_ = 10000;

@@ -79,6 +79,8 @@ public:
     QAction* ActualiserF5 = nullptr;
     QAction* ChercherSuivant1 = nullptr;
     QAction* OngletSuivant1 = nullptr;
+    // Escape anywhere in the window while a find or an RTF export runs: stops it.
+    QAction* ArreterRecherche1 = nullptr;
 
     // The tree's fixed nodes; never deleted.
     QTreeWidgetItem* DomainNode = nullptr;

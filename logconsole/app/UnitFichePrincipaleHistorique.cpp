@@ -133,6 +133,18 @@ void TFichePrincipale::InstallShortcuts()
             OngletsJournal->setCurrentIndex(OngletsJournal->currentIndex() == kLogTab ? kHistoryTab : kLogTab);
     });
     addAction(OngletSuivant1);
+
+    // Only while the viewer is busy: Escape keeps its usual meanings otherwise.
+    ArreterRecherche1 = new QAction(this);
+    ArreterRecherche1->setObjectName(QStringLiteral("ArreterRecherche1"));
+    ArreterRecherche1->setShortcut(QKeySequence(Qt::Key_Escape));
+    ArreterRecherche1->setEnabled(false);
+    connect(ArreterRecherche1, &QAction::triggered, this, [this] {
+        MJournal->cancelFind();
+        MJournal->cancelExport();
+    });
+    connect(MJournal, &LogViewer::busyChanged, ArreterRecherche1, &QAction::setEnabled);
+    addAction(ArreterRecherche1);
 }
 
 void TFichePrincipale::ActualiserF5Click()

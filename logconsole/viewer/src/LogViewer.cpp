@@ -877,5 +877,7 @@ void LogViewer::cancelExport()
 
 void LogViewer::updateBusyCursor()
 {
-    viewport()->setCursor(isSearching() || isExporting() ? Qt::BusyCursor : Qt::IBeamCursor);
+    const bool busy = isSearching() || isExporting();
+    viewport()->setCursor(busy ? Qt::BusyCursor : Qt::IBeamCursor);
+    if (busy != busy_) emit busyChanged(busy_ = busy);
 }

@@ -212,6 +212,13 @@ private slots:
         QTest::keyClick(w.get(), Qt::Key_F3);
         QCOMPARE(w->MJournal->caret().line.value, 2);
 
+        // Escape anywhere in the window stops a find that runs on a worker.
+        w->MJournal->setSearchedAtOnce(0);
+        QCOMPARE(w->MJournal->findNext(QStringLiteral("absent"), false, false), LogViewer::FindOutcome::Searching);
+        QTest::keyClick(w->Arbre, Qt::Key_Escape);
+        QVERIFY(!w->MJournal->isSearching());
+        QCOMPARE(w->MJournal->caret().line.value, 2);
+
         // Ctrl+E exports to RTF; Ctrl+Shift+F opens the store search; Ctrl+Tab shows the history.
         presenter.clear();
         QTest::keyClick(w.get(), Qt::Key_E, Qt::ControlModifier);

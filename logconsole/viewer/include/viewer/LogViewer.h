@@ -101,6 +101,8 @@ signals:
     // Failed with a reason).
     void findProgress(qint64 done, qint64 total);
     void findFinished(LogViewer::FindOutcome outcome, const QString& reason);
+    // A find or an export began (true) or all of them ended (false).
+    void busyChanged(bool busy);
     void exportProgress(qint64 done, qint64 total);
     // Written, Cancelled, or Failed with a reason.
     void exportFinished(RtfOutcome outcome, const QString& reason);
@@ -176,6 +178,7 @@ private:
     };
     std::optional<PendingFind> find_;
     std::shared_ptr<BackgroundJob> exportJob_;
-    std::optional<QString> exportWaiting_;  // the path of an export that waits for the log's end
+    std::optional<QString> exportWaiting_;
+    bool busy_ = false;  // the path of an export that waits for the log's end
     qsizetype searchedAtOnce_ = 10000;
 };

@@ -362,6 +362,11 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
         }
     }
     prevCr_ = d[n - 1] == '\r';
+    if (skipping_ && next_ >= stopAt_) {
+        // No break in the whole range: the line over it belongs to a range before.
+        done_ = true;
+        return;
+    }
     if (!skipping_ && lineStart_ < next_) {
         if (lineStart_ >= base) {
             carry_.clear();

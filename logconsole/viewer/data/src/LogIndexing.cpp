@@ -244,8 +244,8 @@ private:
 };
 
 // The byte pass: two threads index ranges, this one also hands them over in order. A range is
-// read assuming the scanner state at its start is the plain one; when the range before ends
-// in another, it is read again with that one.
+// read assuming the scanner state at its start is the one the last range handed over ended
+// in; when the range before it ends in another, it is read again with that one.
 void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& cancelled,
                  const std::function<void(std::shared_ptr<IndexBatch>)>& deliver, qint64 total,
                  LogEncoding encoding, qint64 first, const ByteRules& rules)
@@ -258,7 +258,10 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
     }
     const RangeIndexer indexer(request, cancelled, encoding, rules, bounds, total);
     const size_t ranges = indexer.count();
-    auto startState = [&](size_t k) { return k == 0 ? request.start.state : ScanState(); };
+    // Under the mutex: the state a range is assumed to start in, the last one handed over
+    // (a log that stays inside a block comment is then read once, not twice).
+    ScanState lastHandedOver = request.start.state;
+    auto startState = [&](size_t k) { return k == 0 ? request.start.state : lastHandedOver; };
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -289,13 +292,15 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
             try {
                 while (true) {
                     size_t k;
+                    ScanState assumed;
                     {
                         std::unique_lock lock(mutex);
                         changed.wait(lock, [&] { return stop || next >= ranges || next < handedOver + RangesAhead; });
                         if (stop || next >= ranges) return;
                         k = next++;
+                        assumed = startState(k);
                     }
-                    RangeResult r = indexer.index(k, startState(k));
+                    RangeResult r = indexer.index(k, assumed);
                     {
                         std::lock_guard lock(mutex);
                         results[k] = std::move(r);
@@ -331,22 +336,24 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
                 results[k].reset();
             } else if (next < ranges && next < k + RangesAhead) {
                 const size_t mine = next++;
+                const ScanState assumed = startState(mine);
                 lock.unlock();
-                RangeResult own = indexer.index(mine, startState(mine));
+                RangeResult own = indexer.index(mine, assumed);
                 lock.lock();
                 results[mine] = std::move(own);
             } else {
                 changed.wait_for(lock, std::chrono::milliseconds(20));
             }
         }
-        {
-            std::lock_guard lock(mutex);
-            handedOver = k + 1;
-        }
-        changed.notify_all();
         if (cancelled.load()) return;
         if (k > 0 && !r->lines.empty() && r->assumed != carried) *r = indexer.index(k, carried);
         if (!r->lines.empty()) carried = r->state;
+        {
+            std::lock_guard lock(mutex);
+            handedOver = k + 1;
+            lastHandedOver = carried;
+        }
+        changed.notify_all();
         batch->longest = std::max(batch->longest, r->longest);
         if (!r->lines.empty()) batch->runs.push_back(std::move(r->lines));
         pendingStart = r->nextStart;

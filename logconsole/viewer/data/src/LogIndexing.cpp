@@ -154,6 +154,13 @@ void LogIndexing::cancel() { cancelled_->store(true); }
 namespace {
 struct ReadError {};
 
+// What stops a pass early: the caller's cancel, or a reason of the pass's own.
+struct Halt {
+    const std::atomic<bool>& cancelled;
+    const std::atomic<bool>* also = nullptr;
+    bool operator()() const { return cancelled.load() || (also && also->load()); }
+};
+
 // One range of the byte pass: the lines that start in it.
 struct RangeResult {
     LineStarts lines;
@@ -171,9 +178,9 @@ struct RangeResult {
 
 class RangeIndexer {
 public:
-    RangeIndexer(const LogIndexing::Request& request, const std::atomic<bool>& cancelled, LogEncoding encoding,
+    RangeIndexer(const LogIndexing::Request& request, Halt halt, LogEncoding encoding,
                  const ByteRules& rules, std::vector<qint64> bounds, qint64 total)
-        : request_(request), cancelled_(cancelled), encoding_(encoding), rules_(rules), bounds_(std::move(bounds)),
+        : request_(request), halt_(halt), encoding_(encoding), rules_(rules), bounds_(std::move(bounds)),
           total_(total)
     {
     }
@@ -202,7 +209,7 @@ public:
         const qint64 blockSize = std::max<qint64>(request_.blockSize, 1);
         QByteArray block(qsizetype(std::min(blockSize, std::max<qint64>(total_ - a, 0)) + 1), Qt::Uninitialized);
         qint64 at = a;
-        while (!pass.done() && !cancelled_.load()) {
+        while (!pass.done() && !halt_()) {
             if (at >= total_) {
                 pass.finish();
                 break;
@@ -236,7 +243,7 @@ public:
 
 private:
     const LogIndexing::Request& request_;
-    const std::atomic<bool>& cancelled_;
+    Halt halt_;
     LogEncoding encoding_;
     ByteRules rules_;
     std::vector<qint64> bounds_;
@@ -246,7 +253,7 @@ private:
 // The byte pass: two threads index ranges, this one also hands them over in order. A range is
 // read assuming the scanner state at its start is the one the last range handed over ended
 // in; when the range before it ends in another, it is read again with that one.
-void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& cancelled,
+void runBytePass(const LogIndexing::Request& request, Halt halt,
                  const std::function<void(std::shared_ptr<IndexBatch>)>& deliver, qint64 total,
                  LogEncoding encoding, qint64 first, const ByteRules& rules)
 {
@@ -256,7 +263,7 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
         bounds.push_back(std::min(total, bounds.back() + size));
         if (request.rangeBytes <= 0) size = std::min(size * 4, LargestRange);
     }
-    const RangeIndexer indexer(request, cancelled, encoding, rules, bounds, total);
+    const RangeIndexer indexer(request, halt, encoding, rules, bounds, total);
     const size_t ranges = indexer.count();
     // Under the mutex: the state a range is assumed to start in, the last one handed over
     // (a log that stays inside a block comment is then read once, not twice).
@@ -304,7 +311,7 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
                     {
                         std::lock_guard lock(mutex);
                         results[k] = std::move(r);
-                        if (cancelled.load()) stop = true;
+                        if (halt()) stop = true;
                     }
                     changed.notify_all();
                 }
@@ -328,7 +335,7 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
     for (size_t k = 0; k < ranges; ++k) {
         std::optional<RangeResult> r;
         while (!r) {
-            if (cancelled.load()) return;
+            if (halt()) return;
             std::unique_lock lock(mutex);
             if (helperError) std::rethrow_exception(helperError);
             if (results[k]) {
@@ -345,7 +352,7 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
                 changed.wait_for(lock, std::chrono::milliseconds(20));
             }
         }
-        if (cancelled.load()) return;
+        if (halt()) return;
         if (k > 0 && !r->lines.empty() && r->assumed != carried) *r = indexer.index(k, carried);
         if (!r->lines.empty()) carried = r->state;
         {
@@ -372,7 +379,7 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
             sinceBatch.restart();
         }
     }
-    if (cancelled.load()) return;
+    if (halt()) return;
     batch->done = true;
     batch->total = total;
     if (last) {
@@ -388,6 +395,50 @@ void runBytePass(const LogIndexing::Request& request, const std::atomic<bool>& c
         batch->endsAfterCr = ranges == 0 && request.start.skipLeadingLf;
     }
     deliver(batch);
+}
+
+// The pass that decodes every line, block by block, and hands it to the sinks. With deliver,
+// batches go there as the index; without, only the sinks get anything. False when halted
+// before the end (the sinks are not finished then); read errors and what sinks throw go to
+// the caller.
+bool runDecodingPass(const LogIndexing::Request& request, Halt halt, qint64 total,
+                     const std::function<void(std::shared_ptr<IndexBatch>)>* deliver)
+{
+    const qint64 blockSize = std::max<qint64>(request.blockSize, 1);
+    QByteArray block(qsizetype(std::min(blockSize, std::max<qint64>(total - request.start.offset.value, 1))),
+                     Qt::Uninitialized);
+    LogIndexPass pass(request.scanner, request.start, request.sinks);
+    qint64 at = request.start.offset.value;
+    QElapsedTimer sinceBatch;
+    sinceBatch.start();
+    bool first = true;
+    while (at < total) {
+        if (halt()) return false;
+        const qint64 want = std::min<qint64>(block.size(), total - at);
+        const qint64 got = request.file->read(FileOffset(at), block.data(), want);
+        if (got < 0) throw ReadError();
+        if (got == 0) break;  // the file shrank meanwhile: its new end is the end
+        pass.feed(QByteArrayView(block.constData(), got));
+        at += got;
+        if (pass.ended()) break;
+        if (!deliver) {
+            (void)pass.take();  // the index comes from elsewhere
+        } else if (first || sinceBatch.elapsed() >= BatchMs) {
+            // The first block at once: its lines are the first screen.
+            auto batch = std::make_shared<IndexBatch>(pass.take());
+            batch->total = total;
+            (*deliver)(batch);
+            first = false;
+            sinceBatch.restart();
+        }
+    }
+    if (halt()) return false;
+    pass.finish();
+    auto batch = std::make_shared<IndexBatch>(pass.take());
+    batch->total = total;
+    batch->done = true;
+    if (deliver) (*deliver)(batch);
+    return true;
 }
 }  // namespace
 
@@ -413,10 +464,24 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
         } catch (...) {
         }
     };
+    auto failWith = [&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            fail(QStringLiteral("out of memory"));
+        } catch (const ReadError&) {
+            fail(QStringLiteral("read error"));
+        } catch (const std::exception& x) {
+            fail(QString::fromLocal8Bit(x.what()));
+        } catch (...) {
+            fail(QStringLiteral("unknown error"));
+        }
+    };
+    std::exception_ptr sinkError;
     try {
         const qint64 total = request.readUpTo >= 0 ? request.readUpTo : request.file->size();
         if (total < 0) return fail(QStringLiteral("cannot read the file's size"));
-        if (request.sinks.empty() && !request.decodeEveryLine) {
+        if (!request.decodeEveryLine) {
             LogEncoding encoding;
             qint64 first = request.start.offset.value;
             if (request.start.encoding) {
@@ -431,53 +496,48 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
                 first += mark.length;
             }
             const ByteRules rules = ByteRules::of(request.scanner, encoding);
-            if (rules.usable) return runBytePass(request, cancelled, deliver, total, encoding, first, rules);
-        }
-        const qint64 blockSize = std::max<qint64>(request.blockSize, 1);
-        QByteArray block(qsizetype(std::min(blockSize, std::max<qint64>(total - request.start.offset.value, 1))),
-                         Qt::Uninitialized);
-        LogIndexPass pass(request.scanner, request.start, request.sinks);
-        qint64 at = request.start.offset.value;
-        QElapsedTimer sinceBatch;
-        sinceBatch.start();
-        bool first = true;
-        while (at < total) {
-            if (cancelled.load()) {
-                finishSinks(false);
+            if (rules.usable && request.sinks.empty())
+                return runBytePass(request, {cancelled}, deliver, total, encoding, first, rules);
+            if (rules.usable) {
+                // The sinks want every line decoded: a decoding pass feeds them on a thread of
+                // its own while the byte pass finds the index. The pass ends when both have,
+                // and fails when either does.
+                std::atomic<bool> sinksFailed{false};
+                std::atomic<bool> stopSinks{false};  // the byte pass threw
+                bool sinksDone = false;
+                auto feedSinks = [&] {
+                    try {
+                        sinksDone = runDecodingPass(request, {cancelled, &stopSinks}, total, nullptr);
+                    } catch (...) {
+                        sinkError = std::current_exception();
+                        sinksFailed = true;
+                    }
+                };
+                struct Joined {
+                    std::thread thread;
+                    std::atomic<bool>& stop;
+                    ~Joined()
+                    {
+                        if (!thread.joinable()) return;
+                        stop = true;
+                        thread.join();
+                    }
+                } sinkThread{std::thread(feedSinks), stopSinks};
+                std::shared_ptr<IndexBatch> last;
+                auto holdLast = [&](std::shared_ptr<IndexBatch> batch) {
+                    if (batch->done) last = std::move(batch);
+                    else deliver(std::move(batch));
+                };
+                runBytePass(request, {cancelled, &sinksFailed}, holdLast, total, encoding, first, rules);
+                sinkThread.thread.join();
+                if (sinkError) return failWith(sinkError);
+                if (!sinksDone) return finishSinks(false);  // cancelled
+                if (last && !cancelled.load()) deliver(last);
                 return;
             }
-            const qint64 want = std::min<qint64>(block.size(), total - at);
-            const qint64 got = request.file->read(FileOffset(at), block.data(), want);
-            if (got < 0) return fail(QStringLiteral("read error"));
-            if (got == 0) break;  // the file shrank meanwhile: its new end is the end
-            pass.feed(QByteArrayView(block.constData(), got));
-            at += got;
-            if (pass.ended()) break;
-            if (first || sinceBatch.elapsed() >= BatchMs) {
-                // The first block at once: its lines are the first screen.
-                auto batch = std::make_shared<IndexBatch>(pass.take());
-                batch->total = total;
-                deliver(batch);
-                first = false;
-                sinceBatch.restart();
-            }
         }
-        if (cancelled.load()) {
-            finishSinks(false);
-            return;
-        }
-        pass.finish();
-        auto batch = std::make_shared<IndexBatch>(pass.take());
-        batch->total = total;
-        batch->done = true;
-        deliver(batch);
-    } catch (const std::bad_alloc&) {
-        fail(QStringLiteral("out of memory"));
-    } catch (const ReadError&) {
-        fail(QStringLiteral("read error"));
-    } catch (const std::exception& e) {
-        fail(QString::fromLocal8Bit(e.what()));
+        if (!runDecodingPass(request, {cancelled}, total, &deliver)) finishSinks(false);
     } catch (...) {
-        fail(QStringLiteral("unknown error"));
+        failWith(sinkError ? sinkError : std::current_exception());
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Indexing a log: a pass over its bytes that finds where every line starts, the scanner state
-// at the end of every line and the longest line. With sinks that want the log's lines, or for
-// UTF-16, one pass decodes every line, block by block; otherwise the bytes are indexed as they
-// are (LogByteIndex.h), in ranges that two threads share. The pass runs on worker threads;
-// what it finds goes to the document in batches, in order, so the first screen shows while
-// the rest is still being read.
+// at the end of every line and the longest line. Windows-1252 and UTF-8 logs are indexed from
+// their bytes as they are (LogByteIndex.h), in ranges that two threads share; UTF-16 logs by a
+// pass that decodes every line, block by block. Sinks that want the log's lines get them from
+// such a decoding pass, on a thread of its own beside the byte pass. What the pass finds goes
+// to the document in batches, in order, so the first screen shows while the rest is still
+// being read.
 
 #include "viewer/LineNumber.h"
 #include "viewer/LineTable.h"

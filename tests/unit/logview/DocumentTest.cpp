@@ -8,7 +8,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <new>
+#include <thread>
 
 void PrintTo(const ScanState& s, std::ostream* os)
 {
@@ -157,6 +159,49 @@ TEST(LogDocument, APassThatRunsOutOfMemoryEndsInAMessage)
     EXPECT_FALSE(doc.isIndexing());
     EXPECT_EQ(doc.lineCount(), 0);
     EXPECT_EQ(sink->outcome, 0);
+}
+
+// Holds the pass that feeds it at one line until released, as a slow consumer does.
+class HeldSink : public LineSink {
+public:
+    void addLine(qint64 number, QStringView) override
+    {
+        while (number == 100 && !released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++lines;
+    }
+    void finish(bool complete) override { outcome = complete ? 1 : 0; }
+    std::atomic<bool> released = false;
+    std::atomic<qint64> lines = 0;
+    std::atomic<int> outcome = -1;
+};
+
+TEST(LogDocument, ASlowSinkNeitherHoldsTheLinesNorHidesHowFarTheLoadIs)
+{
+    QTemporaryDir dir;
+    const LogScanner scanner;
+    LogDocument doc(&scanner);
+    doc.setBlockSize(4096);
+    auto sink = std::make_shared<HeldSink>();
+    QSignalSpy progress(&doc, &LogDocument::indexingProgress);
+    QSignalSpy finished(&doc, &LogDocument::indexingFinished);
+    const QByteArray text = manyLines(20000);
+    ASSERT_TRUE(doc.open(writeLogFile(dir, "a.LOG", text), {sink}));
+    // Every line is there while the sink still waits at its hundredth.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return doc.lineCount() == 20000; }, 10000)) << doc.lineCount();
+    EXPECT_TRUE(doc.isIndexing());
+    // The progress goes on being told, and says the load is not over.
+    const qsizetype told = progress.count();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.count() >= told + 2; }, 5000));
+    EXPECT_LT(progress.last().at(0).toLongLong(), progress.last().at(1).toLongLong());
+    EXPECT_EQ(finished.count(), 0);
+
+    sink->released = true;
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(10000));
+    EXPECT_EQ(progress.last().at(0).toLongLong(), text.size());
+    EXPECT_EQ(sink->outcome, 1);
+    EXPECT_EQ(sink->lines, 20000);
+    EXPECT_EQ(doc.lineCount(), 20000);
+    EXPECT_EQ(keptStates(doc), freshStates(doc, scanner));
 }
 
 class Following : public ::testing::Test {

@@ -179,7 +179,7 @@ void LogDocument::takeBatch(quint64 generation, std::shared_ptr<IndexBatch> batc
         indexing_.reset();
         complete_ = true;
     }
-    emit indexingProgress(batch->bytesRead, batch->total);
+    emit indexingProgress(batch->progress >= 0 ? batch->progress : batch->bytesRead, batch->total);
     if (changed || (added > 0 && docBefore > 0)) emit linesChanged();
     if (added > 0) emit linesAdded(docBefore, added, grown);
     if (batch->done) {

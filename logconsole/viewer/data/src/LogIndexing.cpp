@@ -402,7 +402,8 @@ void runBytePass(const LogIndexing::Request& request, Halt halt,
 // before the end (the sinks are not finished then); read errors and what sinks throw go to
 // the caller.
 bool runDecodingPass(const LogIndexing::Request& request, Halt halt, qint64 total,
-                     const std::function<void(std::shared_ptr<IndexBatch>)>* deliver)
+                     const std::function<void(std::shared_ptr<IndexBatch>)>* deliver,
+                     std::atomic<qint64>* position = nullptr)
 {
     const qint64 blockSize = std::max<qint64>(request.blockSize, 1);
     QByteArray block(qsizetype(std::min(blockSize, std::max<qint64>(total - request.start.offset.value, 1))),
@@ -420,6 +421,7 @@ bool runDecodingPass(const LogIndexing::Request& request, Halt halt, qint64 tota
         if (got == 0) break;  // the file shrank meanwhile: its new end is the end
         pass.feed(QByteArrayView(block.constData(), got));
         at += got;
+        if (position) position->store(at);
         if (pass.ended()) break;
         if (!deliver) {
             (void)pass.take();  // the index comes from elsewhere
@@ -504,10 +506,16 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
                 // and fails when either does.
                 std::atomic<bool> sinksFailed{false};
                 std::atomic<bool> stopSinks{false};  // the byte pass threw
+                std::atomic<bool> sinksOver{false};
+                std::atomic<qint64> sinksAt{request.start.offset.value};
                 bool sinksDone = false;
                 auto feedSinks = [&] {
+                    struct Over {
+                        std::atomic<bool>& flag;
+                        ~Over() { flag = true; }
+                    } over{sinksOver};
                     try {
-                        sinksDone = runDecodingPass(request, {cancelled, &stopSinks}, total, nullptr);
+                        sinksDone = runDecodingPass(request, {cancelled, &stopSinks}, total, nullptr, &sinksAt);
                     } catch (...) {
                         sinkError = std::current_exception();
                         sinksFailed = true;
@@ -523,12 +531,40 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
                         thread.join();
                     }
                 } sinkThread{std::thread(feedSinks), stopSinks};
+                // The lines go to the view as the byte pass finds them; the progress shown is
+                // that of the slower pass, and the end waits for both.
                 std::shared_ptr<IndexBatch> last;
                 auto holdLast = [&](std::shared_ptr<IndexBatch> batch) {
-                    if (batch->done) last = std::move(batch);
-                    else deliver(std::move(batch));
+                    if (batch->done) {
+                        last = std::make_shared<IndexBatch>();
+                        last->encoding = batch->encoding;
+                        last->textEnd = batch->textEnd;
+                        last->bytesRead = batch->bytesRead;
+                        last->total = batch->total;
+                        last->done = true;
+                        last->endedAtNul = batch->endedAtNul;
+                        last->lastLineOpen = batch->lastLineOpen;
+                        last->endsAfterCr = batch->endsAfterCr;
+                        batch->done = false;
+                    }
+                    batch->progress = std::min(batch->bytesRead, sinksAt.load());
+                    deliver(std::move(batch));
                 };
                 runBytePass(request, {cancelled, &sinksFailed}, holdLast, total, encoding, first, rules);
+                QElapsedTimer sinceProgress;
+                sinceProgress.start();
+                while (last && !sinksOver.load() && !cancelled.load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    if (sinceProgress.elapsed() < BatchMs) continue;
+                    sinceProgress.restart();
+                    auto progress = std::make_shared<IndexBatch>();
+                    progress->encoding = last->encoding;
+                    progress->textEnd = last->textEnd;
+                    progress->bytesRead = last->bytesRead;
+                    progress->total = last->total;
+                    progress->progress = std::min(last->bytesRead, sinksAt.load());
+                    deliver(std::move(progress));
+                }
                 sinkThread.thread.join();
                 if (sinkError) return failWith(sinkError);
                 if (!sinksDone) return finishSinks(false);  // cancelled

@@ -31,6 +31,7 @@ struct IndexBatch {
     FileOffset textEnd;             // just after the last byte of text read so far
     qint64 bytesRead = 0;           // file offset the pass has read up to
     qint64 total = 0;               // the file's size when the pass began
+    qint64 progress = -1;           // how far all the pass's work stands; bytesRead when negative
     bool done = false;              // the pass is over (see error)
     bool endedAtNul = false;
     bool lastLineOpen = false;      // when done: the last line has no break yet

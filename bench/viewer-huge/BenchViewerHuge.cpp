@@ -89,20 +89,6 @@ int runOurs(const QString& path)
     return 0;
 }
 
-QMap<QString, QString> runChild(const QString& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--ours"), path});
-    p.waitForFinished(-1);
-    QMap<QString, QString> out;
-    for (const QString& kv : QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ')) {
-        const qsizetype eq = kv.indexOf(u'=');
-        if (eq > 0) out[kv.left(eq)] = kv.mid(eq + 1);
-    }
-    if (p.exitCode() != 0 || out.isEmpty()) qFatal("our run failed");
-    return out;
-}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -131,7 +117,7 @@ int main(int argc, char** argv)
     const double peer = t.nsecsElapsed() / 1e9;
     const QString peerLines = QString::fromUtf8(wc.readAllStandardOutput()).trimmed().split(u' ').first();
 
-    const auto ours = runChild(path);
+    const auto ours = BenchViewer::runChild(QStringLiteral("--ours"), path);
     QFile::remove(path);
     QDir().rmdir(dir);
 

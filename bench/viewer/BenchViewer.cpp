@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QSyntaxHighlighter>
@@ -24,6 +23,7 @@
 
 namespace {
 using BenchViewer::peakRssKb;
+using BenchViewer::runChild;
 constexpr int LineCount = 1000000;
 
 // A session log in the console's vocabulary: dates, times, markers, labels, quoted values,
@@ -185,20 +185,6 @@ int runPeer(const QString& path)
     return 0;
 }
 
-QMap<QString, QString> runChild(const QString& mode, const QString& path)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), {mode, path});
-    p.waitForFinished(-1);
-    QMap<QString, QString> out;
-    for (const QString& kv : QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ')) {
-        const qsizetype eq = kv.indexOf(u'=');
-        if (eq > 0) out[kv.left(eq)] = kv.mid(eq + 1);
-    }
-    if (p.exitCode() != 0 || out.isEmpty()) qFatal("%s run failed", qPrintable(mode));
-    return out;
-}
 }  // namespace
 
 int main(int argc, char** argv)

@@ -1,11 +1,13 @@
 #pragma once
-// Probes the viewer benchmarks share: peak resident memory of the process, and the moment the
-// viewer has painted a full first screen of its log.
+// Probes the viewer benchmarks share: peak resident memory of the process, the moment the
+// viewer has painted a full first screen of its log, and a run in a child process of its own.
 #include "viewer/LogViewer.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QScrollBar>
 
 namespace BenchViewer {
@@ -18,6 +20,23 @@ inline long peakRssKb()
     for (const QByteArray& l : status.readAll().split('\n'))
         if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// Runs this benchmark again as `mode path` in a child process (so that peak memory figures do not
+// mix) and returns the key=value pairs it printed.
+inline QMap<QString, QString> runChild(const QString& mode, const QString& path)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {mode, path});
+    p.waitForFinished(-1);
+    QMap<QString, QString> out;
+    for (const QString& kv : QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ')) {
+        const qsizetype eq = kv.indexOf(u'=');
+        if (eq > 0) out[kv.left(eq)] = kv.mid(eq + 1);
+    }
+    if (p.exitCode() != 0 || out.isEmpty()) qFatal("%s run failed", qPrintable(mode));
+    return out;
 }
 
 // Watches the viewer's paints from its construction; wait() runs the event loop until a paint

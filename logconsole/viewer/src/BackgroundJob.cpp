@@ -1,5 +1,6 @@
 #include "viewer/BackgroundJob.h"
 
+#include <QElapsedTimer>
 #include <QThreadPool>
 
 namespace {
@@ -49,4 +50,15 @@ void BackgroundJob::report(std::function<void()> f)
             if (!self->detached_.load()) f();
         },
         Qt::QueuedConnection);
+}
+
+std::function<void(qint64)> BackgroundJob::progress(std::function<void(qint64)> show)
+{
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    return [this, sinceReport, show = std::move(show)](qint64 done) mutable {
+        if (sinceReport.elapsed() < 100) return;
+        sinceReport.restart();
+        report([show, done] { show(done); });
+    };
 }

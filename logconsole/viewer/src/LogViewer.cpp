@@ -8,7 +8,6 @@
 #include <QContextMenuEvent>
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QtMath>
 #include <QInputMethodEvent>
@@ -761,13 +760,7 @@ void LogViewer::searchFurther()
     }
     const qint64 total = snapshot->work();
     f.job = BackgroundJob::start(this, [this, snapshot, q = f.query, total](BackgroundJob& job) {
-        QElapsedTimer sinceReport;
-        sinceReport.start();
-        auto progress = [&](qint64 done) {
-            if (sinceReport.elapsed() < 100) return;
-            sinceReport.restart();
-            job.report([this, done, total] { emit findProgress(done, total); });
-        };
+        const auto progress = job.progress([this, total](qint64 done) { emit findProgress(done, total); });
         auto failed = [&](const QString& why) {
             job.report([this, why] { findDone(FindOutcome::Failed, {}, 0, why); });
         };
@@ -836,13 +829,7 @@ void LogViewer::startExport(const QString& path)
     auto lines = LineSnapshot::take(doc_, 0, doc_.lineCount());
     const qint64 total = lines->work();
     exportJob_ = BackgroundJob::start(this, [this, lines, total, path, scanner = scanner_](BackgroundJob& job) {
-        QElapsedTimer sinceReport;
-        sinceReport.start();
-        auto progress = [&](qint64 done) {
-            if (sinceReport.elapsed() < 100) return;
-            sinceReport.restart();
-            job.report([this, done, total] { emit exportProgress(done, total); });
-        };
+        const auto progress = job.progress([this, total](qint64 done) { emit exportProgress(done, total); });
         RtfOutcome outcome = RtfOutcome::Failed;
         QString reason;
         try {

@@ -25,6 +25,9 @@ public:
 
     // From the worker: runs f on the receiver's thread, unless detached by then.
     void report(std::function<void()> f);
+    // From the worker: a progress callback that reports show(done) as report() does, at most
+    // every 100 ms so that a long walk does not flood the receiver's events.
+    std::function<void(qint64)> progress(std::function<void(qint64)> show);
 
 private:
     std::mutex mutex_;

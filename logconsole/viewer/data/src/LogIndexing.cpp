@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -506,20 +507,18 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
                 // and fails when either does.
                 std::atomic<bool> sinksFailed{false};
                 std::atomic<bool> stopSinks{false};  // the byte pass threw
-                std::atomic<bool> sinksOver{false};
+                std::promise<void> sinksOver;
+                const std::future<void> sinksOverSeen = sinksOver.get_future();
                 std::atomic<qint64> sinksAt{request.start.offset.value};
                 bool sinksDone = false;
                 auto feedSinks = [&] {
-                    struct Over {
-                        std::atomic<bool>& flag;
-                        ~Over() { flag = true; }
-                    } over{sinksOver};
                     try {
                         sinksDone = runDecodingPass(request, {cancelled, &stopSinks}, total, nullptr, &sinksAt);
                     } catch (...) {
                         sinkError = std::current_exception();
                         sinksFailed = true;
                     }
+                    sinksOver.set_value();
                 };
                 struct Joined {
                     std::thread thread;
@@ -551,12 +550,10 @@ void LogIndexing::run(const Request& request, const std::atomic<bool>& cancelled
                     deliver(std::move(batch));
                 };
                 runBytePass(request, {cancelled, &sinksFailed}, holdLast, total, encoding, first, rules);
-                QElapsedTimer sinceProgress;
-                sinceProgress.start();
-                while (last && !sinksOver.load() && !cancelled.load()) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    if (sinceProgress.elapsed() < BatchMs) continue;
-                    sinceProgress.restart();
+                // Then the sinks' pass to its end, with its progress every batch interval.
+                while (last && !cancelled.load()
+                       && sinksOverSeen.wait_for(std::chrono::milliseconds(BatchMs)) != std::future_status::ready
+                       && !cancelled.load()) {
                     auto progress = std::make_shared<IndexBatch>();
                     progress->encoding = last->encoding;
                     progress->textEnd = last->textEnd;

@@ -18,6 +18,7 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <new>
 #include <utility>
@@ -56,6 +57,20 @@ QFont courier(int points)
 }
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Why a worker failed, from what it threw.
+QString failureText(std::exception_ptr thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        return LogViewer::tr("out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return LogViewer::tr("unknown error");
+    }
+}
 
 bool isWordStart(QStringView l, qsizetype col)
 {
@@ -761,9 +776,6 @@ void LogViewer::searchFurther()
     const qint64 total = snapshot->work();
     f.job = BackgroundJob::start(this, [this, snapshot, q = f.query, total](BackgroundJob& job) {
         const auto progress = job.progress([this, total](qint64 done) { emit findProgress(done, total); });
-        auto failed = [&](const QString& why) {
-            job.report([this, why] { findDone(FindOutcome::Failed, {}, 0, why); });
-        };
         try {
             const std::optional<TextPosition> hit = FindInSnapshot(*snapshot, q, job.stopFlag(), progress);
             if (job.stopped()) return;
@@ -776,12 +788,10 @@ void LogViewer::searchFurther()
                     searchFurther();
                 }
             });
-        } catch (const std::bad_alloc&) {
-            failed(tr("out of memory"));
-        } catch (const std::exception& e) {
-            failed(QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            failed(tr("unknown error"));
+            job.report([this, why = failureText(std::current_exception())] {
+                findDone(FindOutcome::Failed, {}, 0, why);
+            });
         }
     });
 }
@@ -834,12 +844,8 @@ void LogViewer::startExport(const QString& path)
         QString reason;
         try {
             outcome = WriteLogRtf(*lines, scanner, path, job.stopFlag(), &reason, progress);
-        } catch (const std::bad_alloc&) {
-            reason = tr("out of memory");
-        } catch (const std::exception& e) {
-            reason = QString::fromLocal8Bit(e.what());
         } catch (...) {
-            reason = tr("unknown error");
+            reason = failureText(std::current_exception());
         }
         // Reported even when cancelled: the temporary file is gone only now.
         job.report([this, outcome, reason] { exportDone(outcome, reason); });

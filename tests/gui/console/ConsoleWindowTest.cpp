@@ -565,6 +565,9 @@ private slots:
         auto w = open(store, french);
         w->Arbre->setCurrentItem(Child(w->UsersNode, "u1"));
         QTRY_COMPARE(w->MJournal->lineCount(), 3);
+        // The lines show before the history's pass over them ends; until then a find that
+        // reaches the end waits for more lines instead of answering at once.
+        QTRY_VERIFY(!w->MJournal->isIndexing());
         presenter.clear();
         w->MenuItem1Click();
         QVERIFY(w->MemoFindDialog1->isVisible());

@@ -28,8 +28,8 @@ struct DomainFacts {
 };
 
 // The controller (without its leading backslashes, when longer than two
-// characters) and the domain's names; the names' code is not looked at for
-// a controller that was found (Part of start-up), but kept for the search.
+// characters) and the domain's names; start-up does not look at the names'
+// code once a controller was found, but the search keeps it.
 DomainFacts DiscoverDomain();
 
 struct UserSearchRequest {

@@ -2,34 +2,15 @@
 // languages: the reason and its code, never an empty list or a bare local error.
 
 #include "ToolOnTheDomain.h"
+#include "no_ticket.h"
 
 #include "shared/Utils.h"
 
 #include <QApplication>
 
-#include <cstdlib>
-#include <string>
-
 namespace {
 
 const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
-
-// Points the Kerberos library at an empty credential cache while alive.
-class NoTicket {
-public:
-    NoTicket()
-    {
-        if (const char* old = std::getenv("KRB5CCNAME"))
-            previous_ = old;
-        const std::string cache = "FILE:" + dir_.filePath("empty.ccache").toStdString();
-        setenv("KRB5CCNAME", cache.c_str(), 1);
-    }
-    ~NoTicket() { setenv("KRB5CCNAME", previous_.c_str(), 1); }
-
-private:
-    QTemporaryDir dir_;
-    std::string previous_;
-};
 
 } // namespace
 

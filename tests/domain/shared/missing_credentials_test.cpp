@@ -1,43 +1,12 @@
 // Without a Kerberos ticket every kind of directory call says so, each in its
 // own code space, rather than a bare local error.
 
+#include "no_ticket.h"
 #include "test_domain.h"
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include <cstdlib>
-#include <string>
-
 using namespace Utils;
-
-namespace {
-
-// Points the Kerberos library at an empty credential cache while alive.
-class NoTicket {
-public:
-    NoTicket()
-    {
-        if (const char* old = std::getenv("KRB5CCNAME"))
-            previous_ = old;
-        const std::string cache = "FILE:" + dir_.filePath("empty.ccache").toStdString();
-        setenv("KRB5CCNAME", cache.c_str(), 1);
-    }
-    ~NoTicket()
-    {
-        if (previous_.empty())
-            unsetenv("KRB5CCNAME");
-        else
-            setenv("KRB5CCNAME", previous_.c_str(), 1);
-    }
-
-private:
-    QTemporaryDir dir_;
-    std::string previous_;
-};
-
-} // namespace
 
 TEST(MissingCredentials, EachSpaceNamesTheMissingTicket)
 {

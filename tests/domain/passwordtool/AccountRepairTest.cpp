@@ -26,7 +26,7 @@ QString Attribute(const QString& dn, const char* name)
 
 class AccountRepair : public ToolOnTheDomain {
 protected:
-    void SetUp() override { Open(QByteArray("LDAPPath=OU=Staff,%LDAP_DOMAIN%\n")); }
+    void SetUp() override { Open(kStaffBase); }
 };
 
 TEST_F(AccountRepair, UnlockGoesInTheSameModifyAsThePassword)

@@ -22,8 +22,6 @@ using PasswordTool::UserRow;
 
 namespace {
 
-const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
-
 QImage IconImage(const QVariant& icon)
 {
     return icon.value<QIcon>().pixmap(16, 16).toImage();

@@ -8,12 +8,6 @@
 
 #include <QApplication>
 
-namespace {
-
-const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
-
-} // namespace
-
 using HonestOutcome = ToolOnTheDomain;
 
 TEST_F(HonestOutcome, FailedConnectionSaysWhyInBothLanguages)

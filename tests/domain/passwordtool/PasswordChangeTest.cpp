@@ -10,7 +10,7 @@ protected:
     // Lists the pwtest users of OU=Staff and selects user.
     void OpenOn(const QString& user, const QByteArray& extraConfig = {})
     {
-        Open(QByteArray("LDAPPath=OU=Staff,%LDAP_DOMAIN%\n") + extraConfig);
+        Open(kStaffBase + extraConfig);
         Search(QStringLiteral("pwtest*"));
         ASSERT_EQ(Rows().rowCount(), 3);
         Select(user);
@@ -118,7 +118,7 @@ TEST_F(PasswordChange, PasswordRefusedByPolicyShowsTheSystemTextAndCode)
 
 TEST_F(PasswordChange, UsersNamedInAnyScriptGetTheirNewPassword)
 {
-    Open(QByteArray("LDAPPath=OU=Staff,%LDAP_DOMAIN%\n"));
+    Open(kStaffBase);
     for (const char* typed : {"Łukasz", "Петрова"}) {
         Search(QString::fromUtf8(typed));
         ASSERT_EQ(Rows().rowCount(), 1) << typed;

@@ -14,7 +14,7 @@ using SearchCutShort = ToolOnTheDomain;
 
 TEST_F(SearchCutShort, ThePagesThatCameAreListedAndTheListSaysItIsIncomplete)
 {
-    Open("LDAPPath=OU=Bulk,%LDAP_DOMAIN%\n");
+    Open(kBulkBase);
     const QHostInfo controller = QHostInfo::fromName(Variables::PdcName);
     ASSERT_FALSE(controller.addresses().isEmpty());
     AnswerCuttingRelay relay(controller.addresses().first());

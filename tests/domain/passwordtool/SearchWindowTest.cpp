@@ -13,9 +13,6 @@ using PasswordTool::UserRow;
 
 namespace {
 
-const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
-const QByteArray kBulkBase = "LDAPPath=OU=Bulk,%LDAP_DOMAIN%\n";
-
 // Counts how often a window is shown.
 class ShowCounter : public QObject {
 public:

@@ -13,13 +13,6 @@
 #include <QLabel>
 #include <QTest>
 
-namespace {
-
-const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
-const QByteArray kBulkBase = "LDAPPath=OU=Bulk,%LDAP_DOMAIN%\n";
-
-} // namespace
-
 using StalledControllerWindow = ToolOnTheDomain;
 
 TEST_F(StalledControllerWindow, TheWindowAnswersWhileASearchWaitsAndTheSearchEndsWithinItsLimit)

@@ -21,6 +21,11 @@
 
 #include <memory>
 
+// The configurations the tests open with: the search base is the container of the
+// test users, or of the 2,000 bulk users.
+inline const QByteArray kStaffBase = "LDAPPath=OU=Staff,%LDAP_DOMAIN%\n";
+inline const QByteArray kBulkBase = "LDAPPath=OU=Bulk,%LDAP_DOMAIN%\n";
+
 // A password the domain's rules accept, new at every call.
 inline QString FreshPassword()
 {

@@ -10,21 +10,9 @@ const char16_t* Utf16(const QString& text)
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
 
-} // namespace
-
-ResultCode LookUpPrimaryDomainController(QString& name)
-{
-    const platform::NetGetDCNameFn netGetDcName = detail::BoundNetGetDCName();
-    char16_t* buffer = nullptr;
-    const ResultCode rc = netGetDcName(nullptr, nullptr, &buffer);
-    if (rc == 0 && buffer)
-        name = QString::fromUtf16(buffer);
-    if (buffer)
-        platform::NetApiBufferFree(buffer);
-    return rc;
-}
-
-void PrimaryDomainController(const QString& domainName, QString& name)
+// The locator's answer for domainName (empty: the computer's own domain); name is set
+// only when a controller was found.
+ResultCode LookUp(const QString& domainName, QString& name)
 {
     const platform::NetGetDCNameFn netGetDcName = detail::BoundNetGetDCName();
     char16_t* buffer = nullptr;
@@ -34,6 +22,19 @@ void PrimaryDomainController(const QString& domainName, QString& name)
         name = QString::fromUtf16(buffer);
     if (buffer)
         platform::NetApiBufferFree(buffer);
+    return rc;
+}
+
+} // namespace
+
+ResultCode LookUpPrimaryDomainController(QString& name)
+{
+    return LookUp(QString(), name);
+}
+
+void PrimaryDomainController(const QString& domainName, QString& name)
+{
+    LookUp(domainName, name);
 }
 
 QString DomainDnFromDnsName(const QString& dnsName)

@@ -62,6 +62,15 @@ QString TextOf(const platform::Variant& value)
     }
 }
 
+// The names of a ';'-separated attribute list; none for an empty list.
+std::vector<std::u16string> AttributeList(const QString& attributeNames)
+{
+    std::vector<std::u16string> attributes;
+    for (int i = 1; i <= FieldCount(attributeNames); ++i)
+        attributes.push_back(FieldAt(attributeNames, i).toStdU16String());
+    return attributes;
+}
+
 } // namespace
 
 void LdapClose(LdapConnection* connection)
@@ -269,13 +278,12 @@ DirectoryConnectionHold::DirectoryConnectionHold(const QString& server)
 
 void DirectoryConnectionHold::ExpectReads(const QStringList& dns, const QString& attributeNames)
 {
-    std::vector<std::u16string> names, attributes;
+    std::vector<std::u16string> names;
     names.reserve(static_cast<std::size_t>(dns.size()));
     for (const QString& dn : dns)
         names.push_back(dn.toStdU16String());
-    for (int i = 1; i <= FieldCount(attributeNames); ++i)
-        attributes.push_back(FieldAt(attributeNames, i).toStdU16String());
-    platform::AdsExpectReads(static_cast<platform::AdsServerHold*>(hold_), names, attributes);
+    platform::AdsExpectReads(static_cast<platform::AdsServerHold*>(hold_), names,
+                             AttributeList(attributeNames));
 }
 
 ResultCode DirectoryConnectionHold::SearchDns(const QString& base, const QString& filter,
@@ -288,14 +296,10 @@ ResultCode DirectoryConnectionHold::SearchDnsForReads(const QString& base, const
                                                       const QString& attributeNames,
                                                       QStringList& dns, ResultCode& searchCode)
 {
-    std::vector<std::u16string> attributes;
-    if (!attributeNames.isEmpty())
-        for (int i = 1; i <= FieldCount(attributeNames); ++i)
-            attributes.push_back(FieldAt(attributeNames, i).toStdU16String());
     std::vector<std::string> found;
     const ResultCode rc = platform::AdsSearchDns(static_cast<platform::AdsServerHold*>(hold_),
                                                  base.toStdString(), filter.toStdString(), found,
-                                                 searchCode, attributes);
+                                                 searchCode, AttributeList(attributeNames));
     dns.clear();
     dns.reserve(static_cast<qsizetype>(found.size()));
     for (const std::string& dn : found)

@@ -470,16 +470,13 @@ void TFichePrincipale::OnNamesFound(const UserSearchNames& names)
             FicheEnCours->Montrer();
         return;
     case NamesOutcome::DiscoveryFailed:
-        ShowError(Pick(Texts::SearchFailed, french) + QLatin1Char('\n')
-                  + FailureDetail(Utils::SystemErrorText(names.domain.code, french), names.domain.code));
+        ShowSearchFailed(Utils::SystemErrorText(names.domain.code, french), names.domain.code);
         return;
     case NamesOutcome::ConnectFailed:
-        ShowError(Pick(Texts::SearchFailed, french) + QLatin1Char('\n')
-                  + FailureDetail(Utils::LdapErrorText(names.connectCode, french), names.connectCode));
+        ShowSearchFailed(Utils::LdapErrorText(names.connectCode, french), names.connectCode);
         return;
     case NamesOutcome::SearchFailed:
-        ShowError(Pick(Texts::SearchFailed, french) + QLatin1Char('\n')
-                  + FailureDetail(Utils::LdapErrorText(names.searchCode, french), names.searchCode));
+        ShowSearchFailed(Utils::LdapErrorText(names.searchCode, french), names.searchCode);
         return;
     case NamesOutcome::BaseMissing:
         ShowError(Pick(Texts::BaseMissing, french).arg(names.base));
@@ -533,6 +530,12 @@ void TFichePrincipale::StopSearch()
 void TFichePrincipale::ShowError(const QString& text)
 {
     presenter_.ShowMessage(this, ModalPresenter::Icon::Error, text);
+}
+
+void TFichePrincipale::ShowSearchFailed(const QString& systemText, std::uint32_t code)
+{
+    ShowError(Pick(Texts::SearchFailed, Variables::FrenchMode) + QLatin1Char('\n')
+              + FailureDetail(systemText, code));
 }
 
 QString TFichePrincipale::FailureDetail(const QString& systemText, std::uint32_t code) const

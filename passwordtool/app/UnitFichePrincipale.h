@@ -107,6 +107,8 @@ private:
     void OnSearchEnded(const PasswordTool::UserSearchEnd& end);
     void StopSearch();
     void ShowError(const QString& text);
+    // "The search could not be done !" over FailureDetail(systemText, code).
+    void ShowSearchFailed(const QString& systemText, std::uint32_t code);
     // "text (Code : 0x…)" for an LDAP code, a Windows code or an HRESULT.
     QString FailureDetail(const QString& systemText, std::uint32_t code) const;
 

@@ -5,9 +5,10 @@
 // With --program-icon, it paints the program's icon for the desktop menus instead:
 // vesk-password-SIZE.png for each size given after the folder, and vesk-password.svg.
 
+#include "sharedicons/ProgramIconFiles.h"
+
 #include <QDir>
 #include <QImage>
-#include <QSvgGenerator>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -178,36 +179,6 @@ void PaintProgramIcon(QPainter& painter)
     painter.restore();
 }
 
-bool PaintProgramIcons(const QDir& folder, const QList<int>& sizes)
-{
-    bool ok = true;
-    for (const int size : sizes) {
-        QImage image = NewCanvas(size);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 16.0, size / 16.0);
-        PaintProgramIcon(painter);
-        painter.end();
-        const QString path = folder.filePath(QStringLiteral("vesk-password-%1.png").arg(size));
-        if (!image.save(path, "PNG")) {
-            std::fprintf(stderr, "vesk_paint_pictures: cannot write %s\n", qPrintable(path));
-            ok = false;
-        }
-    }
-    QSvgGenerator svg;
-    svg.setFileName(folder.filePath(QStringLiteral("vesk-password.svg")));
-    svg.setSize(QSize(256, 256));
-    svg.setViewBox(QRect(0, 0, 256, 256));
-    svg.setTitle(QStringLiteral("VeskPassword"));
-    QPainter painter;
-    if (!painter.begin(&svg))
-        return false;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(16, 16);
-    PaintProgramIcon(painter);
-    return painter.end() && ok;
-}
-
 QImage MarkIcon(bool accept)
 {
     QImage image = NewCanvas(16);
@@ -311,7 +282,12 @@ int main(int argc, char** argv)
         QList<int> sizes;
         for (int i = 3; i < argc; ++i)
             sizes << QByteArray(argv[i]).toInt();
-        return folder.mkpath(QStringLiteral(".")) && PaintProgramIcons(folder, sizes) ? 0 : 1;
+        return folder.mkpath(QStringLiteral("."))
+                       && SharedIcons::WriteProgramIcons(folder, QStringLiteral("vesk-password"),
+                                                         QStringLiteral("VeskPassword"), sizes, PaintProgramIcon,
+                                                         "vesk_paint_pictures")
+                   ? 0
+                   : 1;
     }
     if (argc != 2) {
         std::fprintf(stderr, "usage: vesk_paint_pictures OUTPUT_FOLDER\n");

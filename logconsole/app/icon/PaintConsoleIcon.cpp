@@ -3,10 +3,9 @@
 
 #include "ConsoleArt.h"
 
+#include "sharedicons/ProgramIconFiles.h"
+
 #include <QDir>
-#include <QImage>
-#include <QPainter>
-#include <QSvgGenerator>
 
 #include <cstdio>
 
@@ -19,32 +18,11 @@ int main(int argc, char** argv)
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral(".")))
         return 1;
-    bool ok = true;
-    for (int i = 2; i < argc; ++i) {
-        const int size = QByteArray(argv[i]).toInt();
-        QImage image(size, size, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 16.0, size / 16.0);
-        ConsoleArt::PaintLogo(painter);
-        painter.end();
-        const QString path = folder.filePath(QStringLiteral("vesk-journal-%1.png").arg(size));
-        if (!image.save(path, "PNG")) {
-            std::fprintf(stderr, "vesk_paint_console_icon: cannot write %s\n", qPrintable(path));
-            ok = false;
-        }
-    }
-    QSvgGenerator svg;
-    svg.setFileName(folder.filePath(QStringLiteral("vesk-journal.svg")));
-    svg.setSize(QSize(256, 256));
-    svg.setViewBox(QRect(0, 0, 256, 256));
-    svg.setTitle(QStringLiteral("VeskJournal"));
-    QPainter painter;
-    if (!painter.begin(&svg))
-        return 1;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(16, 16);
-    ConsoleArt::PaintLogo(painter);
-    return painter.end() && ok ? 0 : 1;
+    QList<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    return SharedIcons::WriteProgramIcons(folder, QStringLiteral("vesk-journal"), QStringLiteral("VeskJournal"),
+                                          sizes, ConsoleArt::PaintLogo, "vesk_paint_console_icon")
+               ? 0
+               : 1;
 }

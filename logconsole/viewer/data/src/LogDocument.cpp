@@ -264,10 +264,7 @@ QString LogDocument::line(LineIndex i) const
     return fileLine(seg.first + w.offset);
 }
 
-FileOffset LogDocument::fileLineEnd(qsizetype k) const
-{
-    return k + 1 < fileLines_.size() ? FileOffset(fileLines_.start(k + 1)) : textEnd_;
-}
+FileOffset LogDocument::fileLineEnd(qsizetype k) const { return fileLineStart(k + 1); }
 
 QString LogDocument::fileLine(qsizetype k) const
 {

@@ -59,19 +59,6 @@ int EntryImage(LogCategory category)
     return -1;
 }
 
-QString BranchText(LogCategory category, bool french)
-{
-    switch (category) {
-    case LogCategory::Computers:
-        return french ? QStringLiteral("Ordinateurs") : QStringLiteral("Computers");
-    case LogCategory::Users:
-        return french ? QStringLiteral("Utilisateurs") : QStringLiteral("Users");
-    case LogCategory::ThinClients:
-        return french ? QStringLiteral("Clients légers") : QStringLiteral("Thin client");
-    }
-    return {};
-}
-
 // A tree node whose image index is its kind. Its icon comes from the index
 // rather than being stored in every node: a branch may hold 100,000 entries.
 class LogNode : public QTreeWidgetItem {
@@ -125,7 +112,7 @@ void TFichePrincipale::BuildTreeSkeleton()
     Arbre->insertTopLevelItem(0, DomainNode);
     auto branch = [french](LogCategory category) {
         const int image = BranchImage(category);
-        return MakeNode(BranchText(category, french), image);
+        return MakeNode(LogStore::CategoryCaption(category, french), image);
     };
     ComputersNode = branch(LogCategory::Computers);
     DomainNode->insertChild(0, ComputersNode);

@@ -25,19 +25,6 @@ constexpr int kCategoryRole = Qt::UserRole;
 constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kLineRole = Qt::UserRole + 2;
 
-QString CategoryText(LogStore::LogCategory category, bool french)
-{
-    switch (category) {
-    case LogStore::LogCategory::Computers:
-        return french ? QStringLiteral("Ordinateurs") : QStringLiteral("Computers");
-    case LogStore::LogCategory::Users:
-        return french ? QStringLiteral("Utilisateurs") : QStringLiteral("Users");
-    case LogStore::LogCategory::ThinClients:
-        return french ? QStringLiteral("Clients légers") : QStringLiteral("Thin client");
-    }
-    return {};
-}
-
 // A results row that sorts its line column as a number.
 class ResultItem : public QTreeWidgetItem {
 public:
@@ -307,7 +294,7 @@ void TFicheRecherche::showAnswer(const StoreSearch::Answer& answer)
     rows.reserve(qsizetype(answer.hits.size()));
     for (const StoreSearch::Hit& hit : answer.hits) {
         auto* row = new ResultItem;
-        row->setText(ColEntry, CategoryText(hit.category, french_) + QStringLiteral(" / ") + hit.entry);
+        row->setText(ColEntry, LogStore::CategoryCaption(hit.category, french_) + QStringLiteral(" / ") + hit.entry);
         row->setData(ColEntry, kCategoryRole, int(hit.category));
         row->setData(ColEntry, kEntryRole, hit.entry);
         row->setData(ColEntry, kLineRole, hit.line);

@@ -23,6 +23,19 @@ QString FolderName(LogCategory category)
     return {};
 }
 
+QString CategoryCaption(LogCategory category, bool french)
+{
+    switch (category) {
+    case LogCategory::Computers:
+        return french ? QStringLiteral("Ordinateurs") : QStringLiteral("Computers");
+    case LogCategory::Users:
+        return french ? QStringLiteral("Utilisateurs") : QStringLiteral("Users");
+    case LogCategory::ThinClients:
+        return french ? QStringLiteral("Clients légers") : QStringLiteral("Thin client");
+    }
+    return {};
+}
+
 bool HasLogExtension(const char* name, std::size_t length)
 {
     constexpr std::size_t extLength = sizeof(kLogExtension) - 1;

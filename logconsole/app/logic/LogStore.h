@@ -18,6 +18,9 @@ constexpr std::array<LogCategory, 3> kRefreshOrder{LogCategory::Computers, LogCa
 // "COMPUTERS", "USERS", "THIN-CLIENTS".
 QString FolderName(LogCategory category);
 
+// The category's name as the tree's branch shows it, in the user's language.
+QString CategoryCaption(LogCategory category, bool french);
+
 // The extension the store's files are named with; matched in any case.
 inline constexpr char kLogExtension[] = ".LOG";
 

@@ -96,6 +96,14 @@ QTreeWidgetItem* MakeNode(const QString& text, int image)
     return new LogNode(text, image);
 }
 
+// A log that cannot be opened, whether refused at once or failing while it is read.
+QString LoadFailureText(bool french, const QString& path)
+{
+    return Utils::FillFirst(french ? QStringLiteral("Impossible d'ouvrir le fichier \"%1\" !")
+                                   : QStringLiteral("Unable to open file \"%1\" !"),
+                            path);
+}
+
 } // namespace
 
 int TFichePrincipale::ImageIndex(const QTreeWidgetItem* node)
@@ -330,8 +338,6 @@ void TFichePrincipale::ArbreChange()
     const QString rootText = french
                                  ? QStringLiteral("%1 Utilisateur(s), %2 Ordinateur(s), %3 Client(s) léger(s)")
                                  : QStringLiteral("%1 User(s), %2 Computer(s), %3 Thin client(s)");
-    const QString loadFailure = french ? QStringLiteral("Impossible d'ouvrir le fichier \"%1\" !")
-                                       : QStringLiteral("Unable to open file \"%1\" !");
 
     QTreeWidgetItem* node = Arbre->currentItem();
     // However this ends, the history tab follows the selection.
@@ -377,7 +383,7 @@ void TFichePrincipale::ArbreChange()
         sinks = LogLineSinks(path);
     shownLogPath_ = path;
     if (!MJournal->loadFile(path, std::move(sinks), inPlace)) {
-        ConsoleDialogs::ShowError(this, Utils::FillFirst(loadFailure, path));
+        ConsoleDialogs::ShowError(this, LoadFailureText(french, path));
     }
 }
 
@@ -404,9 +410,7 @@ void TFichePrincipale::ConnectLogViewer()
     connect(MJournal, &LogViewer::reloaded, this, &TFichePrincipale::ClearLogStatus);
     connect(MJournal, &LogViewer::loadFailed, this, [this](const QString&) {
         ClearLogStatus();
-        const QString message = Variables::FrenchMode ? QStringLiteral("Impossible d'ouvrir le fichier \"%1\" !")
-                                                      : QStringLiteral("Unable to open file \"%1\" !");
-        ConsoleDialogs::ShowError(this, Utils::FillFirst(message, shownLogPath_));
+        ConsoleDialogs::ShowError(this, LoadFailureText(Variables::FrenchMode, shownLogPath_));
     });
     connect(MJournal, &LogViewer::fileDeleted, this, [this] {
         const QString text = Variables::FrenchMode

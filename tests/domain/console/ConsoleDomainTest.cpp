@@ -17,15 +17,6 @@ namespace {
 
 const QString kDomainDn = QStringLiteral("DC=corp,DC=example,DC=test");
 
-QTreeWidgetItem* Child(const QTreeWidgetItem* node, const QString& text)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (node->child(i)->text(0) == text)
-            return node->child(i);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class ConsoleDomainTest : public QObject {

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the console's window tests share: a presenter that records the
-// message boxes and dialogs instead of showing them, and a log store on disk.
+// message boxes and dialogs instead of showing them, a log store on disk, and
+// the lookup of a tree node's child.
 
 #include "ConsoleDialogs.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTreeWidgetItem>
 
 class RecordingPresenter : public ConsoleDialogs::Presenter {
 public:
@@ -81,3 +83,13 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The child of node whose text is text; nullptr when it has none.
+inline QTreeWidgetItem* Child(const QTreeWidgetItem* node, const QString& text)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (node->child(i)->text(0) == text)
+            return node->child(i);
+    }
+    return nullptr;
+}

@@ -44,15 +44,6 @@ QStringList ChildTexts(const QTreeWidgetItem* node)
     return texts;
 }
 
-QTreeWidgetItem* Child(const QTreeWidgetItem* node, const QString& text)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (node->child(i)->text(0) == text)
-            return node->child(i);
-    }
-    return nullptr;
-}
-
 // The store the tree tests read: names of every kind the listing must take.
 void FillStandardStore(TestStore& store)
 {

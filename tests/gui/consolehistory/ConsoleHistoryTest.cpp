@@ -30,15 +30,6 @@
 
 namespace {
 
-QTreeWidgetItem* Child(const QTreeWidgetItem* node, const QString& text)
-{
-    for (int i = 0; i < node->childCount(); ++i) {
-        if (node->child(i)->text(0) == text)
-            return node->child(i);
-    }
-    return nullptr;
-}
-
 QByteArray Fixture()
 {
     QFile file(QStringLiteral(HISTORY_FIXTURE));

@@ -13,17 +13,19 @@ HistoryCollector::HistoryCollector(History::LogOwner owner, Deliver deliver)
 
 void HistoryCollector::finish(bool complete)
 {
-    auto result = std::make_shared<HistoryResult>();
-    result->log = builder_.finish(complete);
-    result->model = History::BuildHistoryModel(result->log, owner_);
-    deliver_(std::move(result));
+    post(true, complete);
 }
 
 void HistoryCollector::fail()
 {
+    post(false, false);
+}
+
+void HistoryCollector::post(bool readable, bool complete)
+{
     auto result = std::make_shared<HistoryResult>();
-    result->readable = false;
-    result->log = builder_.finish(false);
+    result->readable = readable;
+    result->log = builder_.finish(complete);
     result->model = History::BuildHistoryModel(result->log, owner_);
     deliver_(std::move(result));
 }

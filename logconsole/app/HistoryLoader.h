@@ -32,6 +32,9 @@ public:
     void fail();
 
 private:
+    // The history of the lines seen so far, to the window.
+    void post(bool readable, bool complete);
+
     History::LogOwner owner_;
     Deliver deliver_;
     History::SessionBuilder builder_;

@@ -22,6 +22,21 @@ configure_and_build() {
   fi
 }
 
+# start_test_domain [test|demo]: the test domain of VESK_NS, started and seeded unless it
+# is running already. stop_test_domain stops it only when start_test_domain started it:
+# a domain that was running before is left running.
+start_test_domain() {
+  test_domain_started=no
+  "$root_dir/scripts/testdomain" status >/dev/null 2>&1 && return 0
+  # Marked before it starts, so that a start that fails halfway is cleaned up too.
+  test_domain_started=yes
+  "$root_dir/scripts/testdomain" start --seed "${1:-test}"
+}
+stop_test_domain() {
+  if [ "${test_domain_started:-no}" = yes ]; then "$root_dir/scripts/testdomain" stop; fi
+  test_domain_started=no
+}
+
 # prepare_demo_folder: the programs beside the demo log store and the password tool's
 # configuration, in build/demo (the programs look for their data beside themselves).
 # Prints the folder.

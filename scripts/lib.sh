@@ -9,12 +9,20 @@ as_root() {
   fi
 }
 
+# configure_tree BUILD_DIR CMAKE_OPTION...: a Ninja build tree, configured only when it
+# has not been yet (a tree keeps the options it was first configured with).
+configure_tree() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    echo "configuring $dir"
+    cmake -S "$root_dir" -B "$dir" -G Ninja "$@"
+  fi
+}
+
 # configure_and_build BUILD_DIR [TARGET...]
 configure_and_build() {
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  fi
+  configure_tree "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   if [ $# -gt 0 ]; then
     cmake --build "$dir" --target "$@"
   else

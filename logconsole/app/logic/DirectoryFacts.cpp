@@ -91,16 +91,24 @@ QString DirectoryErrorText(Utils::ResultCode code)
     return QStringLiteral("(Code : ") + Utils::FormatResultCode(code) + QLatin1Char(')');
 }
 
+namespace {
+
+// The code's text, when the message table has one, then "(Code : 0x…)".
+QString WithCode(const QString& text, Utils::ResultCode code)
+{
+    return text.isEmpty() ? DirectoryErrorText(code) : text + QLatin1Char(' ') + DirectoryErrorText(code);
+}
+
+} // namespace
+
 QString LdapFailureText(Utils::ResultCode ldapCode, bool french)
 {
-    const QString text = Utils::LdapErrorText(ldapCode, french);
-    return text.isEmpty() ? DirectoryErrorText(ldapCode) : text + QLatin1Char(' ') + DirectoryErrorText(ldapCode);
+    return WithCode(Utils::LdapErrorText(ldapCode, french), ldapCode);
 }
 
 QString SystemFailureText(Utils::ResultCode code, bool french)
 {
-    const QString text = Utils::SystemErrorText(code, french);
-    return text.isEmpty() ? DirectoryErrorText(code) : text + QLatin1Char(' ') + DirectoryErrorText(code);
+    return WithCode(Utils::SystemErrorText(code, french), code);
 }
 
 } // namespace DirectoryFacts

@@ -113,18 +113,18 @@ void LogArchiver::start(const QDateTime& when)
         // The thread's entry: whatever the run throws ends in a failed result (its temporary
         // file is removed on the way out), never in the end of the program.
         ArchiveResult result;
+        const auto failed = [&](const QString& error) {
+            result = ArchiveResult();
+            result.outcome = Outcome::Failed;
+            result.folder = BackupFolder(logRoot_);
+            result.error = error;
+        };
         try {
             result = run(when);
         } catch (const std::bad_alloc&) {
-            result = ArchiveResult();
-            result.outcome = Outcome::Failed;
-            result.folder = BackupFolder(logRoot_);
-            result.error = ErrnoText(ENOMEM);
+            failed(ErrnoText(ENOMEM));
         } catch (const std::exception& e) {
-            result = ArchiveResult();
-            result.outcome = Outcome::Failed;
-            result.folder = BackupFolder(logRoot_);
-            result.error = QString::fromLocal8Bit(e.what());
+            failed(QString::fromLocal8Bit(e.what()));
         }
         run_->running = false;
         emit finished(result);

@@ -21,14 +21,32 @@ std::string DefaultRealm()
     return result;
 }
 
-bool DefaultPrincipal(std::string& name, std::string& realm)
+namespace {
+
+// Runs use(context, cache) on the default credential cache (KRB5CCNAME or the
+// system's default); false when there is no context or no cache to open.
+template <class Use>
+bool WithDefaultCache(Use use)
 {
     krb5_context context = nullptr;
     if (krb5_init_context(&context) != 0)
         return false;
-    bool found = false;
+    bool result = false;
     krb5_ccache cache = nullptr;
     if (krb5_cc_default(context, &cache) == 0) {
+        result = use(context, cache);
+        krb5_cc_close(context, cache);
+    }
+    krb5_free_context(context);
+    return result;
+}
+
+} // namespace
+
+bool DefaultPrincipal(std::string& name, std::string& realm)
+{
+    return WithDefaultCache([&](krb5_context context, krb5_ccache cache) {
+        bool found = false;
         krb5_principal principal = nullptr;
         if (krb5_cc_get_principal(context, cache, &principal) == 0) {
             char* unparsed = nullptr;
@@ -41,20 +59,14 @@ bool DefaultPrincipal(std::string& name, std::string& realm)
             }
             krb5_free_principal(context, principal);
         }
-        krb5_cc_close(context, cache);
-    }
-    krb5_free_context(context);
-    return found;
+        return found;
+    });
 }
 
 bool HasValidCredentials()
 {
-    krb5_context context = nullptr;
-    if (krb5_init_context(&context) != 0)
-        return false;
-    bool valid = false;
-    krb5_ccache cache = nullptr;
-    if (krb5_cc_default(context, &cache) == 0) {
+    return WithDefaultCache([](krb5_context context, krb5_ccache cache) {
+        bool valid = false;
         krb5_cc_cursor cursor = nullptr;
         if (krb5_cc_start_seq_get(context, cache, &cursor) == 0) {
             const krb5_timestamp now = static_cast<krb5_timestamp>(std::time(nullptr));
@@ -67,10 +79,8 @@ bool HasValidCredentials()
             }
             krb5_cc_end_seq_get(context, cache, &cursor);
         }
-        krb5_cc_close(context, cache);
-    }
-    krb5_free_context(context);
-    return valid;
+        return valid;
+    });
 }
 
 } // namespace platform::kerberos

@@ -61,12 +61,8 @@ void TFichePrincipale::Informatons1Click()
     const EntryKind kind = category == LogStore::LogCategory::Users ? EntryKind::User : EntryKind::Computer;
     informationRunning_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (discoveryRunning_ || !discoveryMessages_.isEmpty()) {
-        // Asked before the domain is known: asked as soon as it is.
-        afterDiscovery_.push_back([this, kind, name] { ShowEntryFacts(kind, name); });
-        return;
-    }
-    ShowEntryFacts(kind, name);
+    // Asked before the domain is known: asked as soon as it is.
+    AfterDomainKnown([this, kind, name] { ShowEntryFacts(kind, name); });
 }
 
 void TFichePrincipale::ShowEntryFacts(DirectoryFacts::EntryKind kind, const QString& name)

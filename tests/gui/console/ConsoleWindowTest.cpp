@@ -24,15 +24,20 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <new>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -370,11 +375,26 @@ private slots:
         store.folder(QStringLiteral("USERS"));
         // A named pipe named like a log: opening it must neither wait nor read.
         QVERIFY(::mkfifo(QFile::encodeName(store.root() + QStringLiteral("USERS/pipe.LOG")).constData(), 0600) == 0);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(store.root() + QStringLiteral("USERS/socket.LOG"));
+        QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+        QVERIFY(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
         auto w = open(store, false);
         presenter.clear();
         w->Arbre->setCurrentItem(Child(w->UsersNode, "pipe"));
+        // The path alone does not tell why: the message says what the name is.
         QCOMPARE(presenter.texts(),
-                 QStringList{QStringLiteral("Unable to open file \"%1USERS/pipe.LOG\" !").arg(store.root())});
+                 QStringList{QStringLiteral("Unable to open file \"%1USERS/pipe.LOG\" !\nIt is a named pipe, not a file.")
+                                 .arg(store.root())});
+        presenter.clear();
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "socket"));
+        QCOMPARE(presenter.texts(),
+                 QStringList{QStringLiteral("Unable to open file \"%1USERS/socket.LOG\" !\nIt is a socket, not a file.")
+                                 .arg(store.root())});
 
         // A pass that fails half-way (here a line consumer out of memory) ends in the same
         // message, with the viewer empty, and the console goes on.
@@ -434,7 +454,8 @@ private slots:
         // A folder named like a log cannot be opened.
         w->Arbre->setCurrentItem(Child(w->UsersNode, "X"));
         QCOMPARE(presenter.texts(),
-                 QStringList{QStringLiteral("Impossible d'ouvrir le fichier \"%1USERS/X.LOG\" !").arg(store.root())});
+                 QStringList{QStringLiteral("Impossible d'ouvrir le fichier \"%1USERS/X.LOG\" !\nC'est un dossier, pas un fichier.")
+                                 .arg(store.root())});
         QCOMPARE(w->RightPane->currentWidget(), w->MJournal);
 
         // "Update" on an entry reloads its log, without listing the folder again.

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -135,7 +136,11 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
                                                       QStringLiteral("Text")});
     LVResultats->header()->resizeSection(ColEntry, 170);
     LVResultats->header()->resizeSection(ColDate, 80);
-    LVResultats->header()->resizeSection(ColTime, 110);
+    // Wide enough for the longest time the column shows, "(ouverte)" included.
+    const QString longestTime = QStringLiteral("00:00:00") + (french ? QStringLiteral(" (ouverte)") : QStringLiteral(" (open)"));
+    const int cellMargins = 2 * (LVResultats->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LVResultats) + 1);
+    LVResultats->header()->resizeSection(
+        ColTime, std::max(110, LVResultats->fontMetrics().horizontalAdvance(longestTime) + cellMargins + 8));
     LVResultats->header()->resizeSection(ColLine, 60);
     auto open = [this](QTreeWidgetItem* item) {
         if (!item)

@@ -185,7 +185,8 @@ private:
     void HistoryFollowSelection();
     // The shown log grew or was read again: its history is read again too.
     void HistoryFollowGrowth();
-    bool historyGrowthPending_ = false;
+    bool historyGrowthPending_ = false; // grown while being read: read again after
+    bool historyStale_ = false;         // grown while its tab was hidden
     void RestoreWindowState();
     void SaveWindowState();
     HistoryLoader* historyLoader_ = nullptr;

@@ -182,6 +182,8 @@ void TFichePrincipale::OngletsJournalChange(int index)
     if (!EntryCategory(Arbre->currentItem(), category))
         return;
     RightPane->setCurrentWidget(index == kHistoryTab ? static_cast<QWidget*>(HistoriqueJournal) : MJournal);
+    if (index == kHistoryTab && historyStale_)
+        HistoryFollowGrowth();
 }
 
 void TFichePrincipale::HistoryFollowSelection()
@@ -189,13 +191,13 @@ void TFichePrincipale::HistoryFollowSelection()
     QTreeWidgetItem* node = Arbre->currentItem();
     LogStore::LogCategory category;
     if (!EntryCategory(node, category)) {
-        historyGrowthPending_ = false;
+        historyGrowthPending_ = historyStale_ = false;
         OngletsJournal->setVisible(false);
         historyLoader_->cancel();
         HistoriqueJournal->clear();
         return;
     }
-    historyGrowthPending_ = false;
+    historyGrowthPending_ = historyStale_ = false;
     OngletsJournal->setVisible(true);
     // The tab chosen last stays chosen from one entry to the next.
     if (OngletsJournal->currentIndex() == kHistoryTab)
@@ -212,6 +214,12 @@ void TFichePrincipale::HistoryFollowGrowth()
     LogStore::LogCategory category;
     if (!EntryCategory(Arbre->currentItem(), category) || shownLogPath_.isEmpty())
         return;
+    // Read when the tab shows: a big log that grows need not be read for nobody.
+    if (RightPane->currentWidget() != HistoriqueJournal) {
+        historyStale_ = true;
+        return;
+    }
+    historyStale_ = false;
     if (historyLoader_->isReading()) {
         historyGrowthPending_ = true;
         return;

@@ -149,6 +149,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->HistoriqueJournal->picture().result->model.totals.sessions, 5, 10000);
         QCOMPARE(w->HistoriqueJournal->picture().result->model.days.size(), std::size_t(4));
         QCOMPARE(w->MJournal->lineCount(), 16);
+
+        // Grown while the log tab shows: read when the history tab shows again.
+        w->OngletsJournal->setCurrentIndex(0);
+        {
+            QFile log(store.root() + QStringLiteral("USERS/jdupont.LOG"));
+            QVERIFY(log.open(QIODevice::Append));
+            log.write("[LOGON] 05/01/2024 10:00:00 Server=\"DC1\" Computer=\"PC004\" User=\"jdupont\"\r\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->MJournal->lineCount(), 17, 10000);
+        w->OngletsJournal->setCurrentIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->HistoriqueJournal->picture().result->model.totals.sessions, 6, 10000);
     }
 
     void hourCountsNeverOverlap_data()

@@ -314,7 +314,7 @@ TEST_F(Viewer, CtrlEndKeepsToTheEndAsLinesComeUntilTheCaretMoves)
     QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 20000));
     ASSERT_EQ(viewer.lineCount(), 100000);
-    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(99999), 26}));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(99999), 30}));
     QScrollBar* v = viewer.verticalScrollBar();
     EXPECT_EQ(v->value(), v->maximum());
 

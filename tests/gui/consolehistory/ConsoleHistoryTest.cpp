@@ -334,10 +334,9 @@ private slots:
         QCOMPARE(search->LVResultats->topLevelItemCount(), 1);
         QCOMPARE(search->LVResultats->topLevelItem(0)->text(2), QStringLiteral("09:47:02 (ouverte)"));
         // The column is as wide as its text needs: nothing is cut.
-        QVERIFY2(search->LVResultats->columnWidth(2) >= search->LVResultats->sizeHintForColumn(2),
-                 qPrintable(QStringLiteral("%1 < %2")
-                                .arg(search->LVResultats->columnWidth(2))
-                                .arg(search->LVResultats->sizeHintForColumn(2))));
+        const int needed = static_cast<QAbstractItemView*>(search->LVResultats)->sizeHintForColumn(2);
+        QVERIFY2(search->LVResultats->columnWidth(2) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(search->LVResultats->columnWidth(2)).arg(needed)));
     }
 
     void storeSearchOpensTheLogAtItsLine()

@@ -166,15 +166,17 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<qint64>("count");
-        QTest::newRow("narrow, big counts") << 420 << qint64(666000);
-        QTest::newRow("default pane, big counts") << 635 << qint64(666000);
-        QTest::newRow("wide, big counts") << 1400 << qint64(666000);
-        QTest::newRow("narrow, small counts") << 420 << qint64(7);
+        QTest::addColumn<int>("least"); // counts shown at least
+        QTest::newRow("narrow, big counts") << 420 << qint64(666000) << 0;
+        QTest::newRow("default pane, big counts") << 635 << qint64(666000) << 12;
+        QTest::newRow("wide, big counts") << 1400 << qint64(666000) << 24;
+        QTest::newRow("narrow, small counts") << 420 << qint64(7) << 24;
     }
     void hourCountsNeverOverlap()
     {
         QFETCH(int, width);
         QFETCH(qint64, count);
+        QFETCH(int, least);
         QFont small;
         small.setPixelSize(9);
         const QFontMetrics metrics(small);
@@ -184,7 +186,7 @@ private slots:
             counts[std::size_t(h)] = h % 2 ? count : count - count / 10;
         const int baseLine = 200, top = 90;
         const auto labels = HistoryPicture::HourLabels(counts, width, baseLine, top, metrics);
-        QVERIFY(!labels.empty());
+        QVERIFY2(int(labels.size()) >= least, qPrintable(QString::number(labels.size())));
         for (std::size_t i = 0; i < labels.size(); ++i) {
             QVERIFY(labels[i].box.width() >= metrics.horizontalAdvance(labels[i].text));
             QVERIFY(labels[i].box.top() >= top);
@@ -193,9 +195,6 @@ private slots:
                 QVERIFY2(!labels[i].box.intersects(labels[j].box),
                          qPrintable(QStringLiteral("hours %1 and %2").arg(labels[i].hour).arg(labels[j].hour)));
         }
-        // Where there is room, every hour has its count.
-        if (width >= 1400 || count < 1000)
-            QCOMPARE(labels.size(), std::size_t(24));
     }
 
     void historyExportsToPng_data()

@@ -268,7 +268,9 @@ TEST_F(Following, AFileRewrittenInPlaceAtTheSameSizeIsReadAgain)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write(bytes);
-        if (stamp.isValid()) ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        if (stamp.isValid()) {
+            ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
     };
     rewrite("x\r\ny", {});
     ASSERT_TRUE(waitFor([&] { return reloaded.size() == 1 && !doc.isIndexing(); }));

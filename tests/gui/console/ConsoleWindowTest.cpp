@@ -637,7 +637,8 @@ private slots:
         w->ExporterenformatRTF1Click();
         QTRY_VERIFY(!w->MJournal->isExporting()); // written on a worker
         QCOMPARE(presenter.saveRequests.size(), 1);
-        const auto& asked = presenter.saveRequests.constFirst();
+        // A copy: the next export's request may move the list's items.
+        const ConsoleDialogs::SaveFileRequest asked = presenter.saveRequests.constFirst();
         QCOMPARE((QStringList{asked.title, asked.filter, asked.proposedName, asked.defaultSuffix}), request);
         QFile written(presenter.saveAnswer);
         QVERIFY(written.open(QIODevice::ReadOnly));

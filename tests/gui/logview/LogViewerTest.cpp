@@ -309,7 +309,7 @@ TEST_F(Viewer, CtrlEndKeepsToTheEndAsLinesComeUntilTheCaretMoves)
     const QString path = writeFile(dir, "large.LOG", log);
     viewer.setBlockSize(4096);
     ASSERT_TRUE(viewer.loadFile(path));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineCount() > 0; }, 5000));
+    // Pressed before the reading pass has handed over its lines, however fast it is.
     ASSERT_TRUE(viewer.isIndexing());
     QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 20000));

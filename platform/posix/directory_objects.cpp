@@ -218,9 +218,14 @@ public:
     // With readAttributes, the search also brings each entry's values of them,
     // kept as announced reads (ExpectReads) that are already answered: the
     // walk over what was found then costs no request more.
+    // pageArrived, when given, is called after each page with the lock held
+    // by lock released, so that the entries of that page can be obtained
+    // (their reads are answered) while the next pages are still to come.
     ResultCode SearchDns(const std::string& base, const std::string& filter,
                          std::vector<std::string>& dns, ResultCode& searchCode,
-                         const std::vector<std::string>& readAttributes = {})
+                         const std::vector<std::string>& readAttributes = {},
+                         std::unique_lock<std::mutex>* lock = nullptr,
+                         const AdsPageArrived& pageArrived = {})
     {
         searchCode = ldap::kSuccess;
         bool created = true, noCredentials = false;
@@ -241,9 +246,11 @@ public:
         LdapPage* page = LdapSearchInitPageA(session_, base.c_str(), kLdapScopeSubtree,
                                              filter.c_str(), requested.data(), 0, kPageSize);
         ResultCode rc = page ? ldap::kSuccess : ldap::kNoMemory;
+        LdapSession* const searching = session_;
         while (rc == ldap::kSuccess) {
             LdapMessage* answer = nullptr;
             rc = LdapGetNextPageS(session_, page, &answer);
+            const std::size_t pageStart = dns.size();
             for (LdapMessage* entry = LdapFirstEntry(session_, answer); entry;
                  entry = LdapNextEntry(session_, entry)) {
                 dns.push_back(LdapGetDnA(session_, entry));
@@ -251,6 +258,21 @@ public:
                     KeepAnsweredRead(dns.back(), reinterpret_cast<LDAPMessage*>(entry));
             }
             LdapMsgFree(answer);
+            if (withReads)
+                plan_.fetchedUntil = plan_.dns.size();
+            if (pageArrived && lock && dns.size() > pageStart) {
+                lock->unlock();
+                pageArrived(dns, pageStart);
+                lock->lock();
+                // What ran meanwhile may have lost the connection and closed
+                // it: the search cannot go on without it.
+                if (session_ != searching) {
+                    LdapSearchAbandonPage(nullptr, page);
+                    page = nullptr;
+                    if (rc == ldap::kSuccess)
+                        rc = ldap::kServerDown;
+                }
+            }
         }
         if (withReads)
             plan_.fetchedUntil = plan_.dns.size();
@@ -782,7 +804,8 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
 
 ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
                         std::vector<std::string>& dns, ResultCode& searchCode,
-                        const std::vector<std::u16string>& readAttributes)
+                        const std::vector<std::u16string>& readAttributes,
+                        const AdsPageArrived& pageArrived)
 {
     dns.clear();
     searchCode = ldap::kSuccess;
@@ -792,8 +815,9 @@ ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std:
     for (const std::u16string& a : readAttributes)
         if (!a.empty())
             wireAttributes.push_back(codecs::Utf16ToUtf8(a));
-    std::lock_guard lock(hold->connection->Mutex());
-    return hold->connection->SearchDns(base, filter, dns, searchCode, wireAttributes);
+    std::unique_lock lock(hold->connection->Mutex());
+    return hold->connection->SearchDns(base, filter, dns, searchCode, wireAttributes, &lock,
+                                       pageArrived);
 }
 
 void AdsReleaseServer(AdsServerHold* hold)

@@ -199,6 +199,14 @@ ResultCode SetUserPassword(const QString& path, const QString& password, const P
             hr != 0)
             return hr;
     }
+    if (outcome) {
+        platform::Variant mark;
+        if (object->Get(u"pwdLastSet", mark) == 0)
+            outcome->pwdLastSetBefore = TextOf(mark);
+        if (object->Get(u"uSNChanged", mark) == 0)
+            outcome->usnChangedBefore = TextOf(mark);
+        outcome->sent = true;
+    }
     const ResultCode hr = object->SetInfo();
     if (hr == 0 && outcome)
         outcome->stillDisabled = disabled && !write.enable;
@@ -294,12 +302,22 @@ ResultCode DirectoryConnectionHold::SearchDns(const QString& base, const QString
 
 ResultCode DirectoryConnectionHold::SearchDnsForReads(const QString& base, const QString& filter,
                                                       const QString& attributeNames,
-                                                      QStringList& dns, ResultCode& searchCode)
+                                                      QStringList& dns, ResultCode& searchCode,
+                                                      const PageArrived& pageArrived)
 {
     std::vector<std::string> found;
+    platform::AdsPageArrived onPage;
+    if (pageArrived)
+        onPage = [&pageArrived](const std::vector<std::string>& so_far, std::size_t from) {
+            QStringList page;
+            page.reserve(static_cast<qsizetype>(so_far.size() - from));
+            for (std::size_t i = from; i < so_far.size(); ++i)
+                page.append(QString::fromStdString(so_far[i]));
+            pageArrived(page);
+        };
     const ResultCode rc = platform::AdsSearchDns(static_cast<platform::AdsServerHold*>(hold_),
                                                  base.toStdString(), filter.toStdString(), found,
-                                                 searchCode, AttributeList(attributeNames));
+                                                 searchCode, AttributeList(attributeNames), onPage);
     dns.clear();
     dns.reserve(static_cast<qsizetype>(found.size()));
     for (const std::string& dn : found)

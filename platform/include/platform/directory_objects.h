@@ -14,7 +14,9 @@
 
 #include "platform/result_codes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,9 +106,15 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
 // search also brings each entry's values of them and the entries found are
 // announced as by AdsExpectReads, already answered: obtaining them for those
 // attributes then sends nothing more.
+// pageArrived, when given, is called on the searching thread after each page
+// that brought entries, with dns so far and where that page's entries begin;
+// the connection is free meanwhile, so that the page's entries can be
+// obtained before the next page is asked for.
+using AdsPageArrived = std::function<void(const std::vector<std::string>& dns, std::size_t from)>;
 ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
                         std::vector<std::string>& dns, ResultCode& searchCode,
-                        const std::vector<std::u16string>& readAttributes = {});
+                        const std::vector<std::u16string>& readAttributes = {},
+                        const AdsPageArrived& pageArrived = {});
 void AdsReleaseServer(AdsServerHold* hold);
 
 } // namespace platform

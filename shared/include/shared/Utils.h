@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -154,6 +155,12 @@ struct PasswordWrite {
 struct PasswordWriteOutcome {
     // The account is disabled after the write (it was, and enable was not asked).
     bool stillDisabled = false;
+    // The modify went to the server: a failure after this (a write given up,
+    // a lost answer) may still have changed the account.
+    bool sent = false;
+    // The account's pwdLastSet and uSNChanged as read just before the modify.
+    QString pwdLastSetBefore;
+    QString usnChangedBefore;
 };
 ResultCode SetUserPassword(const QString& path, const QString& password, const PasswordWrite& write,
                            PasswordWriteOutcome* outcome = nullptr);
@@ -197,9 +204,12 @@ public:
     // and announces the entries found for them (ExpectReads): the walk's reads
     // of those entries then come from the search's own answer, with no request
     // more and no second pass over the server.
+    // pageArrived, when given, gets the entries of each page as it comes, on
+    // the calling thread, with the connection free to read them.
+    using PageArrived = std::function<void(const QStringList& pageDns)>;
     ResultCode SearchDnsForReads(const QString& base, const QString& filter,
                                  const QString& attributeNames, QStringList& dns,
-                                 ResultCode& searchCode);
+                                 ResultCode& searchCode, const PageArrived& pageArrived = {});
     DirectoryConnectionHold(const DirectoryConnectionHold&) = delete;
     DirectoryConnectionHold& operator=(const DirectoryConnectionHold&) = delete;
 

@@ -453,6 +453,8 @@ void TFichePrincipale::btnRechercherClick()
     searchRunning_ = true;
     walkShown_ = false;
     listStopped_ = false;
+    // A quick search shows no busy window to clear the last Stop.
+    Variables::StopRequested = false;
     ShowRowCount();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busyDelay_->start();

@@ -79,7 +79,8 @@ signals:
     void discoveryFinished();
     // A search has ended: its rows are listed and its messages shown.
     void searchFinished();
-    // A password write has ended and its outcome has been shown.
+    // A password change has ended: cancelled, refused before sending, or
+    // written (or not) and its outcome shown.
     void passwordChangeFinished();
 
 public slots:
@@ -114,6 +115,15 @@ private:
                               const PasswordTool::AccountState& rowState,
                               const Utils::PasswordWriteOutcome& sent);
     void EndPasswordWrite();
+    // The row a password is reset for, as it was when the reset began.
+    struct PasswordTarget {
+        QString dn;
+        QString logonName;
+        QString displayName;
+        QString container;
+        PasswordTool::AccountState state;
+    };
+    void OpenPasswordDialog(const PasswordTarget& target);
     void ShowRowAfterWrite(const QString& dn, const PasswordTool::AccountState& state);
     // The busy window, once a search or a write has waited kBusyDelayMs.
     void ShowBusy();

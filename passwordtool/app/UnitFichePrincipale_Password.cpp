@@ -61,22 +61,70 @@ void TFichePrincipale::LVUtilisateursDblClick()
     const UserRow* row = SelectedRow();
     if (!row)
         return;
-    const QString dn = row->text(UserRow::DistinguishedName);
+    PasswordTarget target {row->text(UserRow::DistinguishedName), row->caption,
+                           row->text(UserRow::FullName), row->text(UserRow::Container), row->state};
+    if (Variables::PdcName.isEmpty() || Variables::DomainDn.isEmpty()) {
+        OpenPasswordDialog(target);
+        return;
+    }
+    // Whether the account is privileged through its groups, which no flag of
+    // its own says where the domain does not keep adminCount: read before
+    // the dialog opens, off the window thread.
+    struct Membership {
+        bool privileged = false;
+        bool cancelled = false;
+        QString failure;
+    };
+    passwordWriting_ = true;
+    writeStopped_ = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busyDelay_->start();
+    const QString path = Utils::DirectoryPath(Variables::PdcName, target.dn);
+    const QString domainPath = Utils::DirectoryPath(Variables::PdcName, Variables::DomainDn);
+    directory_->Run<Membership>(
+        this,
+        [path, domainPath](const Directory::JobContext& context) {
+            Membership membership;
+            QStringList groups, domainSid;
+            if (Utils::ReadSids(path, QStringLiteral("tokenGroups"), groups) == 0
+                && Utils::ReadSids(domainPath, QStringLiteral("objectSid"), domainSid) == 0)
+                membership.privileged =
+                    HoldsPrivilegedGroup(groups, domainSid.isEmpty() ? QString() : domainSid.first());
+            membership.cancelled = context.Cancelled();
+            return membership;
+        },
+        [this, target](const Membership& membership) mutable {
+            EndPasswordWrite();
+            // Stop ends the reset before it began.
+            if (membership.cancelled) {
+                emit passwordChangeFinished();
+                return;
+            }
+            target.state.protectedAccount = target.state.protectedAccount || membership.privileged;
+            OpenPasswordDialog(target);
+        });
+}
+
+void TFichePrincipale::OpenPasswordDialog(const PasswordTarget& target)
+{
+    const QString dn = target.dn;
     const QString path = Utils::DirectoryPath(Variables::PdcName, dn);
-    const AccountState rowState = row->state;
-    const QString logonName = row->caption;
-    const QString displayName = row->text(UserRow::FullName);
+    const AccountState rowState = target.state;
+    const QString logonName = target.logonName;
+    const QString displayName = target.displayName;
 
     // The rules as the search read them.
     FicheMotDePasse->SetPolicy(Variables::DomainPolicy);
-    FicheMotDePasse->SetAccount({displayName, logonName, row->text(UserRow::Container), rowState});
+    FicheMotDePasse->SetAccount({displayName, logonName, target.container, rowState});
 
     // The password lives only for the write, on the directory's worker; it
     // is wiped there when the write returns, before any box shows.
     auto password = std::make_shared<SecretText>();
     if (!FicheMotDePasse->SaisieMDP(password->text(), Variables::MustChangePassword,
-                                    Variables::HideMustChange))
+                                    Variables::HideMustChange)) {
+        emit passwordChangeFinished();
         return;
+    }
     const bool french = Variables::FrenchMode;
     // What the domain's rules refuse is told now, rule by rule, without a
     // round trip that would only say "refused".
@@ -87,6 +135,7 @@ void TFichePrincipale::LVUtilisateursDblClick()
                                Pick(Texts::PasswordNotChanged, french) + QLatin1Char('\n')
                                    + Pick(Texts::RulesBroken, french) + QStringLiteral("\n- ")
                                    + broken.join(QStringLiteral("\n- ")));
+        emit passwordChangeFinished();
         return;
     }
 

@@ -567,6 +567,42 @@ public:
         return hresult::kOk;
     }
 
+    ResultCode GetInfoEx(const std::vector<std::u16string>& names) override
+    {
+        std::vector<std::string> wanted;
+        for (const std::u16string& name : names)
+            if (!name.empty())
+                wanted.push_back(codecs::Utf16ToUtf8(name));
+        if (wanted.empty())
+            return hresult::kOk;
+        std::lock_guard lock(connection_->Mutex());
+        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
+            return hr;
+        LDAPMessage* answer = nullptr;
+        const ResultCode rc = ldapcore::Search(connection_->Session(), dn_, kLdapScopeBase,
+                                               "(objectClass=*)", wanted, false, &answer);
+        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
+        if (rc != ldap::kSuccess)
+            return connection_->Failure(rc);
+        LDAP* ld = connection_->Session()->ld;
+        LDAPMessage* entry = ldap_first_entry(ld, answer);
+        if (!entry)
+            return HResultFromWin32(win32::kDsNoSuchObject);
+        Properties read;
+        ReadEntry(ld, entry, read);
+        for (const std::string& name : wanted) {
+            const std::string key = AsciiLower(name);
+            const auto it = read.find(key);
+            if (it != read.end())
+                cache_[key] = it->second;
+            else
+                cache_.erase(key);
+            if (std::find(loaded_.begin(), loaded_.end(), key) == loaded_.end())
+                loaded_.push_back(key);
+        }
+        return hresult::kOk;
+    }
+
     // Takes an announced read of this object when there is one.
     bool TakeAnnouncedRead(ResultCode& hr)
     {
@@ -610,8 +646,17 @@ public:
             return hresult::kOk;
         }
         value.type = Variant::Type::TextArray;
-        for (const std::string& v : values)
-            value.textArray.push_back(codecs::Utf8ToUtf16(v));
+        for (const std::string& v : values) {
+            bool valid = false;
+            value.textArray.push_back(codecs::Utf8ToUtf16(v, &valid));
+            if (!valid)
+                value.type = Variant::Type::BytesArray;
+        }
+        if (value.type == Variant::Type::BytesArray) {
+            value.textArray.clear();
+            for (const std::string& v : values)
+                value.bytesArray.emplace_back(v.begin(), v.end());
+        }
         return hresult::kOk;
     }
 
@@ -627,6 +672,10 @@ public:
         case Variant::Type::TextArray:
             for (const std::u16string& v : value.textArray)
                 values.push_back(codecs::Utf16ToUtf8(v));
+            break;
+        case Variant::Type::BytesArray:
+            for (const std::vector<std::uint8_t>& v : value.bytesArray)
+                values.emplace_back(v.begin(), v.end());
             break;
         case Variant::Type::Empty: return hresult::kAdsBadParameter;
         }

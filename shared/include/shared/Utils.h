@@ -165,6 +165,12 @@ struct PasswordWriteOutcome {
 ResultCode SetUserPassword(const QString& path, const QString& password, const PasswordWrite& write,
                            PasswordWriteOutcome* outcome = nullptr);
 
+// A binary SID as text: S-1-5-21-…; empty when the bytes are not a SID.
+QString SidText(const QByteArray& sid);
+// The SIDs held by attribute of the object at path (objectSid, or tokenGroups,
+// which the directory makes only when asked by name); none when it has none.
+ResultCode ReadSids(const QString& path, const QString& attribute, QStringList& sids);
+
 // "LDAP://server/dn": the address of one directory object.
 QString DirectoryPath(const QString& server, const QString& dn);
 QString LdapPathToDn(const QString& path);

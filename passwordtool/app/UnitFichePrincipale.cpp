@@ -73,6 +73,10 @@ TFichePrincipale::TFichePrincipale(ModalPresenter& presenter, const QString& pro
     busyDelay_->setSingleShot(true);
     busyDelay_->setInterval(kBusyDelayMs);
     connect(busyDelay_, &QTimer::timeout, this, &TFichePrincipale::ShowBusy);
+    publishLater_ = new QTimer(this);
+    publishLater_->setSingleShot(true);
+    publishLater_->setInterval(int(UserListModel::kPublishIntervalMs));
+    connect(publishLater_, &QTimer::timeout, Utilisateurs, &UserListModel::Publish);
     FormCreate();
 }
 
@@ -184,7 +188,7 @@ void TFichePrincipale::BuildWindow()
 
     BuildStatusBar();
     // Tall enough for about twenty rows; the rows' height follows the font.
-    const int rowHeight = std::max(LVUtilisateurs->fontMetrics().height() + 4, 16);
+    const int rowHeight = std::max(LVUtilisateurs->fontMetrics().height(), 16) + 6;
     const int listHeight = LVUtilisateurs->header()->sizeHint().height() + kRowsShown * rowHeight
                            + 2 * LVUtilisateurs->frameWidth();
     resize(kClientWidth, kGroupBoxHeight + listHeight + kStatusBarHeight);
@@ -534,6 +538,9 @@ void TFichePrincipale::OnRowsRead(std::vector<UserRow> rows)
 {
     for (UserRow& row : rows)
         Utilisateurs->Append(std::move(row));
+    // The last rows of a page wait for no next page to be shown.
+    if (Utilisateurs->AppendedRows() > Utilisateurs->rowCount() && !publishLater_->isActive())
+        publishLater_->start();
 }
 
 void TFichePrincipale::OnSearchEnded(const UserSearchEnd& end)

@@ -158,6 +158,7 @@ private:
     bool writeStopped_ = false;
     bool listStopped_ = false; // Stop ended the last search: its list is incomplete
     QTimer* busyDelay_ = nullptr;
+    QTimer* publishLater_ = nullptr; // rows read but not yet shown
     bool sortShown_ = false;      // the list is in the order of a header's click
     bool sortDescending_ = false;
     // Declared last: its worker is cancelled before the window's parts go.

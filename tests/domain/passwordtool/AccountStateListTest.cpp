@@ -168,6 +168,34 @@ TEST_F(AccountStateList, BuiltInAndProtectedAccountsAreWarnedOf)
     EXPECT_TRUE(presenter.messages.empty());
 }
 
+TEST_F(AccountStateList, AMemberOfAPrivilegedGroupIsWarnedOfAndMustBeConfirmed)
+{
+    Open(kStaffBase);
+    // Samba keeps no adminCount: only the groups say that nnotitle is an administrator.
+    const QString admins = QStringLiteral("CN=Domain Admins,CN=Users,") + Variables::DomainDn;
+    const QString dn = StaffDn(QStringLiteral("CN=Nina Notitle"));
+    ASSERT_TRUE(DirectoryProbe::AddValue(Variables::PdcName, admins, QStringLiteral("member"), dn));
+    Search(QStringLiteral("nnotitle"));
+    SelectRow(QStringLiteral("nnotitle"));
+    const QString before = Attribute(dn, "pwdLastSet");
+    // OK alone resets nothing: the dialog stays until it is cancelled.
+    presenter.AnswerDialog({TickAndPressOk(FreshPassword(), false), PressCancel()});
+    DoubleClick();
+    EXPECT_TRUE(DirectoryProbe::RemoveValue(Variables::PdcName, admins, QStringLiteral("member"), dn));
+    ASSERT_EQ(presenter.showings.size(), 2u);
+    EXPECT_TRUE(presenter.showings[0].warningShown);
+    EXPECT_TRUE(presenter.showings[0].confirmShown);
+    EXPECT_FALSE(presenter.showings[0].okEnabled);
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_EQ(Attribute(dn, "pwdLastSet"), before);
+
+    // Out of the group again: an ordinary account.
+    presenter.AnswerDialog({PressCancel()});
+    DoubleClick();
+    EXPECT_FALSE(presenter.showings.back().warningShown);
+    EXPECT_FALSE(presenter.showings.back().confirmShown);
+}
+
 TEST_F(AccountStateList, UnlockOfferedTickedAndDoneWithThePassword)
 {
     Open(kStaffBase);
@@ -187,6 +215,9 @@ TEST_F(AccountStateList, UnlockOfferedTickedAndDoneWithThePassword)
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     EXPECT_EQ(Attribute(dn, "lockoutTime"), QStringLiteral("0"));
+    // The row shows the account unlocked at once.
+    ASSERT_NE(RowOf(QStringLiteral("slocked")), nullptr);
+    EXPECT_FALSE(RowOf(QStringLiteral("slocked"))->state.lockedOut);
     EXPECT_TRUE(DirectoryProbe::CanLogOn(QStringLiteral("slocked"), password));
 }
 
@@ -211,6 +242,9 @@ TEST_F(AccountStateList, EnableOfferedUntickedAndDoneWithThePassword)
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     EXPECT_EQ(Attribute(dn, "userAccountControl"), QStringLiteral("512"));
+    ASSERT_NE(RowOf(QStringLiteral("senable")), nullptr);
+    EXPECT_FALSE(RowOf(QStringLiteral("senable"))->state.disabled);
+    EXPECT_EQ(PasswordTool::MarkOf(RowOf(QStringLiteral("senable"))->state), PasswordTool::StateMark::Active);
     EXPECT_TRUE(DirectoryProbe::CanLogOn(QStringLiteral("senable"), password));
 }
 

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -191,7 +192,11 @@ void TFichePrincipale::BuildWindow()
     const int rowHeight = std::max(LVUtilisateurs->fontMetrics().height(), 16) + 6;
     const int listHeight = LVUtilisateurs->header()->sizeHint().height() + kRowsShown * rowHeight
                            + 2 * LVUtilisateurs->frameWidth();
-    resize(kClientWidth, kGroupBoxHeight + listHeight + kStatusBarHeight);
+    QSize size(kClientWidth, kGroupBoxHeight + listHeight + kStatusBarHeight);
+    // Never taller or wider than a small screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
 }
 
 void TFichePrincipale::RestoreWindowState()

@@ -107,7 +107,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
     SelectRow(QStringLiteral("jdupont"));
     Fiche().LVUtilisateurs->setFocus();
     presenter.AnswerDialog({PressCancel(), PressCancel()});
-    QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_Return);
+    ResetAndWait([this] { QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_Return); });
     ASSERT_EQ(presenter.dialogShowings, 1);
     EXPECT_EQ(presenter.showings[0].accountLine,
               QStringLiteral("Account : Jean Dupont (jdupont)\nContainer : Staff"));
@@ -117,7 +117,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
     ASSERT_NE(Fiche().SelectedRow(), nullptr);
     EXPECT_EQ(Fiche().SelectedRow()->caption, QStringLiteral("jdupont"));
 
-    QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_F2);
+    ResetAndWait([this] { QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_F2); });
     EXPECT_EQ(presenter.dialogShowings, 2);
 
     Variables::FrenchMode = true;
@@ -147,7 +147,7 @@ TEST_F(AccountStateList, ContextMenuResetsAndCopiesTheLogonName)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("amartin"));
 
     presenter.AnswerDialog({PressCancel()});
-    Fiche().Reinitialiserlemotdepasse1->trigger();
+    ResetAndWait([this] { Fiche().Reinitialiserlemotdepasse1->trigger(); });
     ASSERT_EQ(presenter.dialogShowings, 1);
     EXPECT_EQ(presenter.showings[0].accountLine,
               QStringLiteral("Account : Martin, Anne (amartin)\nContainer : Staff"));

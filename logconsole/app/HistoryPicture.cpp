@@ -64,6 +64,11 @@ QStringList NoteLines(const HistoryResult& r, bool french)
         notes << (french ? QStringLiteral("Journal trop grand : %1 sessions de plus ne sont ni dessinées ni comptées.")
                          : QStringLiteral("Log too large : %1 more sessions are neither drawn nor counted."))
                      .arg(r.model.sessionsLeftOut);
+    if (r.model.longSessions > 0)
+        notes << (french ? QStringLiteral("Sessions de plus de %1 jours : %2 (dessinées le premier et le dernier jour seulement)")
+                         : QStringLiteral("Sessions longer than %1 days : %2 (drawn on their first and last days only)"))
+                     .arg(History::kLongSessionDays)
+                     .arg(r.model.longSessions);
     if (r.model.logoffsWithoutLogon > 0)
         notes << (french ? QStringLiteral("Fermetures de session sans ouverture : %1")
                          : QStringLiteral("Logoffs without a logon : %1"))

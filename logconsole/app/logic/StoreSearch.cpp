@@ -200,39 +200,10 @@ private:
     std::vector<Hit> found_;
 };
 
-// windows-1252 as a table: decoding a line is one lookup per byte.
-const std::array<char16_t, 256>& Windows1252()
+// One line's bytes as the viewer shows them, by the viewer's own line decoder.
+QString DecodeLine(const char* begin, const char* end, LineDecoder& decoder)
 {
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        QByteArray all(256, Qt::Uninitialized);
-        for (int i = 0; i < 256; ++i)
-            all[i] = char(i);
-        QStringDecoder decoder("windows-1252");
-        const QString text = decoder.decode(all);
-        for (int i = 0; i < 256 && i < text.size(); ++i)
-            t[std::size_t(i)] = text[i].unicode();
-        return t;
-    }();
-    return table;
-}
-
-// One line's bytes as the viewer shows them: decoded, each tab four spaces.
-QString DecodeLine(const char* begin, const char* end, bool utf8)
-{
-    QString text;
-    if (utf8) {
-        text = QString::fromUtf8(begin, end - begin);
-    } else {
-        const auto& table = Windows1252();
-        text.resize(end - begin);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        for (const char* p = begin; p < end; ++p)
-            *out++ = table[static_cast<unsigned char>(*p)];
-    }
-    if (text.contains(u'\t'))
-        text.replace(u'\t', QLatin1String("    "));
-    return text;
+    return decoder.decode(QByteArrayView(begin, end - begin));
 }
 
 bool IsBreak(char c)
@@ -262,7 +233,7 @@ FastRead ReadMatchingLines(const QString& path, const AsciiFinder& finder, LineC
     if (buffer.size() < kBlock)
         buffer.resize(kBlock);
     qsizetype filled = 0;
-    bool utf8 = false;
+    std::optional<LineDecoder> decoder;
     bool started = false;
     bool atEnd = false;
     qint64 lineNumber = 0;
@@ -288,11 +259,11 @@ FastRead ReadMatchingLines(const QString& path, const AsciiFinder& finder, LineC
             if (!atEnd && filled < 3)
                 continue;
             started = true;
-            qsizetype mark = 0;
-            const auto encoding = History::DetectLogEncoding(QByteArrayView(buffer.constData(), filled), &mark);
-            if (encoding == History::LogTextEncoding::Utf16LE || encoding == History::LogTextEncoding::Utf16BE)
+            const ByteOrderMark bom = detectByteOrderMark(QByteArrayView(buffer.constData(), filled));
+            if (codeUnitBytes(bom.encoding) != 1)
                 return FastRead::NotByteText;
-            utf8 = encoding == History::LogTextEncoding::Utf8;
+            decoder.emplace(bom.encoding);
+            const qsizetype mark = bom.length;
             std::memmove(buffer.data(), buffer.constData() + mark, std::size_t(filled - mark));
             filled -= mark;
         }
@@ -334,7 +305,7 @@ FastRead ReadMatchingLines(const QString& path, const AsciiFinder& finder, LineC
                         ++end;
                     lineNumber += CountLineBreaks(counted, start, limit);
                     counted = start;
-                    consumer.line(lineNumber, DecodeLine(start, end, utf8));
+                    consumer.line(lineNumber, DecodeLine(start, end, *decoder));
                     break;
                 }
                 hash = start;
@@ -352,7 +323,7 @@ FastRead ReadMatchingLines(const QString& path, const AsciiFinder& finder, LineC
             const char* end = hit;
             while (end < cut && !IsBreak(*end))
                 ++end;
-            consumer.line(lineNumber, DecodeLine(start, end, utf8));
+            consumer.line(lineNumber, DecodeLine(start, end, *decoder));
             // Past the line and its break.
             const char* next = end;
             if (next < cut)

@@ -54,11 +54,22 @@ HistoryModel BuildHistoryModel(const SessionLog& log, LogOwner owner)
             continue;
         }
         durations.push_back(s.durationSeconds());
-        for (WallSeconds day = startDay; day < s.end || day == startDay; day += kDay) {
+        auto addBar = [&](WallSeconds day) {
             const WallSeconds from = std::max(s.start, day);
             const WallSeconds to = std::min(s.end, day + kDay);
             byDay[day].push_back({int(from - day), int(to - day), false, day > startDay, s.end > day + kDay, i});
+        };
+        const WallSeconds endDay = DayStart(s.end);
+        if (endDay - startDay > kLongSessionDays * kDay) {
+            // Anyone can write a logon in year 1 and a logoff in year 9999 into their own log:
+            // a row for each day between would cost gigabytes.
+            ++model.longSessions;
+            addBar(startDay);
+            addBar(s.end == endDay ? endDay - kDay : endDay);
+            continue;
         }
+        for (WallSeconds day = startDay; day < s.end || day == startDay; day += kDay)
+            addBar(day);
     }
 
     model.days.reserve(byDay.size());

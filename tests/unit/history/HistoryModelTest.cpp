@@ -88,4 +88,32 @@ TEST(HistoryModel, EvenCountMedianAndEmptyLog)
     EXPECT_FALSE(empty.totals.firstLogon);
 }
 
+TEST(HistoryModel, ASessionOverYearsCostsTwoRowsNotOnePerDay)
+{
+    // Anyone can write such lines into their own log; one row per day would be 3.6 million.
+    SessionBuilder builder;
+    const char16_t* lines[] = {u"[LOGON] 0001-01-01 00:00 Computer=a User=b", u"[LOGOFF] 9999-12-31 23:59 Computer=a User=b",
+                               u"[LOGON] 2024-01-01 22:00 Computer=a User=b", u"[LOGOFF] 2024-01-03 00:00 Computer=a User=b"};
+    for (int i = 0; i < 4; ++i)
+        builder.addLine(i, QStringView(lines[i]));
+    const HistoryModel model = BuildHistoryModel(builder.finish(), LogOwner::User);
+    EXPECT_EQ(model.longSessions, 1);
+    EXPECT_EQ(model.totals.sessions, 2);
+    std::vector<QDate> days;
+    for (const HistoryDay& d : model.days)
+        days.push_back(d.date);
+    // The short session over midnight still gets its two days, up to the midnight it ended at.
+    EXPECT_EQ(days, (std::vector<QDate>{QDate(1, 1, 1), QDate(2024, 1, 1), QDate(2024, 1, 2), QDate(9999, 12, 31)}));
+    const DayBar& first = model.days.front().bars.at(0);
+    EXPECT_EQ(first.fromSecond, 0);
+    EXPECT_EQ(first.toSecond, H(24));
+    EXPECT_TRUE(first.continuesNextDay);
+    const DayBar& last = model.days.back().bars.at(0);
+    EXPECT_EQ(last.fromSecond, 0);
+    EXPECT_EQ(last.toSecond, H(23, 59));
+    EXPECT_TRUE(last.continuedFromPreviousDay);
+    EXPECT_EQ(model.totals.medianSeconds, std::optional<qint64>((ToWallSeconds(QDate(9999, 12, 31), QTime(23, 59)) -
+                                                                 ToWallSeconds(QDate(1, 1, 1), QTime(0, 0)) + H(26)) / 2));
+}
+
 } // namespace

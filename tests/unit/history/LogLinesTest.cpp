@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 using namespace History;
 
@@ -43,6 +45,9 @@ TEST(LogLines, DecodesAndSplitsAsTheViewer)
         {"UTF-16 LE mark", QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {"a", "b"}},
         {"UTF-16 BE mark", QByteArray("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}},
         {"a cut UTF-8 character at the end", QByteArray("\xEF\xBB\xBF" "a\xC3"), {QStringLiteral("a\uFFFD")}},
+        {"a cut UTF-8 character before a break", QByteArray("\xEF\xBB\xBF" "a\xE2\x82\nb"), {QStringLiteral("a\uFFFD"), "b"}},
+        {"a broken UTF-8 character before a break", QByteArray("\xEF\xBB\xBF" "a\xE9\nb\xE9"), {QStringLiteral("a\uFFFD"), QStringLiteral("b\uFFFD")}},
+        {"only part of a mark", QByteArray("\xEF\xBB"), {QStringLiteral("ï»")}},
     };
     for (const Case& c : cases) {
         for (qsizetype block : {qsizetype(1), qsizetype(2), qsizetype(4096)}) {
@@ -50,6 +55,38 @@ TEST(LogLines, DecodesAndSplitsAsTheViewer)
             EXPECT_EQ(Split(c.bytes, block), c.lines);
         }
     }
+}
+
+TEST(LogLines, ABrokenCharacterAtTheReadersBlockEdgeLosesNoBreak)
+{
+    // The reader takes 1 MiB at a time; a windows-1252 é in a UTF-8 log as its last byte, and
+    // the LF right after it, open the next block.
+    QByteArray bytes("\xEF\xBB\xBF");
+    qint64 lines = 0;
+    while (bytes.size() < (1 << 20) - 80) {
+        bytes += "[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"jdupont\"\n";
+        ++lines;
+    }
+    bytes += QByteArray((1 << 20) - 1 - bytes.size(), 'x');
+    bytes += "\xE9\n[LOGOFF] 02/01/2024 09:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"jdupont\"\nlast\n";
+    lines += 3;
+    ASSERT_EQ(bytes.at((1 << 20) - 1), '\xE9');
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("edge.LOG")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QStringList got;
+    ASSERT_EQ(ReadLogLines(file.fileName(), [&](qint64 n, QStringView text) {
+                  EXPECT_EQ(n, got.size());
+                  got << text.toString();
+              }),
+              ReadOutcome::Done);
+    ASSERT_EQ(got.size(), lines);
+    EXPECT_TRUE(got.at(lines - 3).endsWith(QStringLiteral("x\uFFFD")));
+    EXPECT_TRUE(got.at(lines - 2).startsWith(QStringLiteral("[LOGOFF]")));
+    EXPECT_EQ(got.at(lines - 1), QStringLiteral("last"));
 }
 
 TEST(LogLines, OnlyRegularFilesAreRead)

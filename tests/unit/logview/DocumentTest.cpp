@@ -258,6 +258,42 @@ TEST_F(Following, AReplacedFileIsReadAgainFromItsStart)
     EXPECT_EQ(documentLines(doc), QStringList{"new one, longer than before"});
 }
 
+TEST(FollowingFromEmpty, AByteOrderMarkWrittenAfterTheOpenIsRead)
+{
+    // Opened while empty or while it held part of a mark, a log's encoding is not known yet:
+    // what the writer puts first decides it.
+    struct Case {
+        const char* name;
+        QByteArray before, after;
+        QStringList lines;
+    };
+    const QString computer = QStringLiteral("[LOGON] Computer=\"PC\u00E9\"");
+    const Case cases[] = {
+        {"UTF-8, opened empty", "", "\xEF\xBB\xBF[LOGON] Computer=\"PC\xC3\xA9\"\r\n", {computer}},
+        {"UTF-8, opened with part of the mark", "\xEF\xBB", "\xBF[LOGON] Computer=\"PC\xC3\xA9\"\r\n", {computer}},
+        {"UTF-16 LE, opened empty", "", QByteArray("\xFF\xFE[\0a\0\r\0\n\0b\0\n\0", 14), {"[a", "b"}},
+        {"UTF-16 LE, opened with the mark's first byte", "\xFF", QByteArray("\xFE[\0a\0\r\0\n\0", 9), {"[a"}},
+        {"windows-1252, opened empty", "", "PC\xE9\n", {QStringLiteral("PC\u00E9")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        LogScanner scanner;
+        LogDocument doc{&scanner};
+        doc.setFollowing(true);
+        const QString path = writeLogFile(dir, "late.LOG", c.before);
+        ASSERT_TRUE(doc.open(path));
+        ASSERT_TRUE(waitIndexed(doc));
+        appendToFile(path, c.after);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return documentLines(doc) == c.lines && !doc.isIndexing(); }, 5000))
+            << documentLines(doc).join(u'|').toStdString();
+        // Following goes on in the encoding found.
+        appendToFile(path, c.after.startsWith("\xFF") || c.after.startsWith("\xFE") ? QByteArray("z\0\n\0", 4) : QByteArray("z\n"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return documentLines(doc).endsWith(QStringLiteral("z")) && !doc.isIndexing(); }, 5000))
+            << documentLines(doc).join(u'|').toStdString();
+    }
+}
+
 TEST_F(Following, ADeletedFileKeepsItsLines)
 {
     QSignalSpy deleted(&doc, &LogDocument::fileDeleted);

@@ -1,6 +1,7 @@
 // The byte pass (ranges on two threads, most lines never decoded) finds the same lines, end
 // states and text end as the pass that decodes every line, wherever ranges and blocks cut.
 #include "LogTestFiles.h"
+#include "viewer/LogByteIndex.h"
 #include "viewer/LogFile.h"
 #include "viewer/LogIndexing.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 
 namespace {
 struct Indexed {
@@ -61,6 +63,20 @@ Indexed indexFile(const std::shared_ptr<LogFile>& file, const LogScanner& scanne
     return out;
 }
 
+// Runs body once on each byte path this processor has (the byte-at-a-time one everywhere),
+// naming the path in failures.
+template <class Body>
+void onEveryBytePath(Body body)
+{
+    const BytePath before = activeBytePath();
+    for (BytePath path : supportedBytePaths()) {
+        useBytePath(path);
+        SCOPED_TRACE(std::string("byte path ") + bytePathName(path));
+        body();
+    }
+    useBytePath(before);
+}
+
 struct Case {
     // Every byte of the literal, NULs included.
     template <size_t N>
@@ -86,6 +102,11 @@ const Case cases[] = {
     {"line comment hides quotes", "a // \"b\nc \"d/\"/ \"\n/\n/"},
     {"URL holds delimiters", "see http://x/{y \"q\nz www.a/}\" {http://b}\n"},
     {"UTF-16", "\xFF\xFEh\0\"\0\r\0\n\0j\0"},
+    // Two whole 64-byte words: a block's second word must not keep the first one's bits.
+    {"a break, then two words without one",
+     "\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+    {"a quote, then two words without one",
+     "\"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},
     {"only a mark", "\xEF\xBB\xBF"},
     {"empty", ""},
 };
@@ -111,13 +132,15 @@ TEST_P(BytePass, AgreesWithTheDecodingPassWhereverRangesAndBlocksCut)
         if (bytes[at - 1] == '\r') starts.push_back({FileOffset(at), encoding, ScanState(), true, 0});
     for (const IndexStart& start : starts) {
         const Indexed expected = indexFile(file, scanner, start, true);
-        for (qint64 range = 1; range <= bytes.size() + 1; ++range) {
-            for (qint64 block : {qint64(1), qint64(2), qint64(3), qint64(1) << 20}) {
-                EXPECT_EQ(indexFile(file, scanner, start, false, range, block), expected)
-                    << "from " << start.offset.value << " range " << range << " block " << block;
+        onEveryBytePath([&] {
+            for (qint64 range = 1; range <= bytes.size() + 1; ++range) {
+                for (qint64 block : {qint64(1), qint64(2), qint64(3), qint64(64), qint64(65), qint64(1) << 20}) {
+                    EXPECT_EQ(indexFile(file, scanner, start, false, range, block), expected)
+                        << "from " << start.offset.value << " range " << range << " block " << block;
+                }
             }
-        }
-        EXPECT_EQ(indexFile(file, scanner, start, false), expected) << "from " << start.offset.value;
+            EXPECT_EQ(indexFile(file, scanner, start, false), expected) << "from " << start.offset.value;
+        });
     }
 }
 
@@ -146,9 +169,29 @@ TEST(BytePassLarge, AgreesAcrossWordsPiecesAndRanges)
     ASSERT_TRUE(file);
     const Indexed expected = indexFile(file, scanner, {}, true);
     ASSERT_GT(expected.starts.size(), 1000u);
-    for (qint64 range : {qint64(0), qint64(63), qint64(4096), qint64(16 << 10) + 5, qint64(40000)})
-        for (qint64 block : {qint64(1) << 20, qint64(5000), qint64(64)})
-            EXPECT_EQ(indexFile(file, scanner, {}, false, range, block), expected) << "range " << range << " block " << block;
+    onEveryBytePath([&] {
+        for (qint64 range : {qint64(0), qint64(63), qint64(4096), qint64(16 << 10) + 5, qint64(40000)})
+            for (qint64 block : {qint64(1) << 20, qint64(5000), qint64(64)})
+                EXPECT_EQ(indexFile(file, scanner, {}, false, range, block), expected)
+                    << "range " << range << " block " << block;
+    });
+}
+
+TEST(BytePaths, TheProductsSwitchChoosesThePath)
+{
+    // The run-time switch of the README; ctest runs this once with VESK_BYTE_PATH=bytewise.
+    const QByteArray asked = qgetenv("VESK_BYTE_PATH");
+    const std::vector<BytePath> paths = supportedBytePaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), BytePath::Bytewise);
+    if (asked == "bytewise") {
+        EXPECT_EQ(activeBytePath(), BytePath::Bytewise);
+    } else if (asked.isEmpty()) {
+        EXPECT_EQ(activeBytePath(), paths.back());
+    }
+    std::cout << "byte paths on this processor:";
+    for (BytePath p : paths) std::cout << ' ' << bytePathName(p);
+    std::cout << "; in use: " << bytePathName(activeBytePath()) << '\n';
 }
 
 TEST(BytePassLarge, CancelledPassDeliversNoEnd)

@@ -1,7 +1,7 @@
 #pragma once
 // What the history picture shows for one log: one row per day with a bar per session (a
-// session over midnight gives a bar on each of its days), logons per hour of the day, and
-// totals. Built from the sessions alone, so a test checks the picture without painting it.
+// session over midnight gives a bar on each of its days, up to kLongSessionDays), logons per
+// hour of the day, and totals. Built from the sessions alone, so a test checks the picture without painting it.
 
 #include "history/SessionBuilder.h"
 
@@ -40,6 +40,9 @@ struct HistoryTotals {
     qint64 distinctOthers = 0; // computers for a user's log, users otherwise
 };
 
+// A closed session over more days than this gets a bar on its first and its last day only.
+inline constexpr int kLongSessionDays = 31;
+
 struct HistoryModel {
     LogOwner owner = LogOwner::User;
     std::vector<HistoryDay> days; // ascending, only days with a bar
@@ -48,6 +51,7 @@ struct HistoryModel {
     qint64 unreadableLines = 0;
     qint64 logoffsWithoutLogon = 0;
     qint64 sessionsLeftOut = 0; // not kept by the builder: neither drawn nor in the totals
+    qint64 longSessions = 0;    // drawn on their first and last days only (kLongSessionDays)
     bool complete = true;
 };
 

@@ -1,32 +1,21 @@
 #pragma once
-// A log's lines as the viewer shows them, streamed: byte-order mark or windows-1252, the text
-// ends at the first NUL, CR LF / CR / LF end lines (a final break adds no line), each tab is
-// four spaces. For readers that need every line once and keep none (the store search, the
-// history of a log read on its own), so memory stays one block whatever the file's size.
+// A log's lines as the viewer shows them, streamed: the viewer's own splitter and line decoder
+// (viewer/LogDecoding.h) read them, so the two cannot differ. For readers that need every line
+// once and keep none (the store search, the history of a log read on its own), so memory stays
+// one block whatever the file's size.
 
+#include "viewer/LogDecoding.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringView>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace History {
-
-enum class LogTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
-
-// The encoding a byte-order mark at the start names (Ansi without one), and the mark's length.
-LogTextEncoding DetectLogEncoding(QByteArrayView head, qsizetype* markLength = nullptr);
-
-// Knows whether bytes of an unfinished character are held: at the end of the text they
-// stand for one replacement character, as in the viewer.
-class HoldingDecoder : public QStringDecoder {
-public:
-    HoldingDecoder() = default;
-    HoldingDecoder(QStringDecoder&& d) : QStringDecoder(std::move(d)) {}
-    bool holdsBytes() const { return state.remainingChars > 0; }
-};
 
 class LogLineSplitter {
 public:
@@ -36,23 +25,19 @@ public:
     void addBytes(QByteArrayView bytes);
     void finish();
     // A NUL was met: the rest of the file is not text.
-    bool ended() const { return ended_; }
+    bool ended() const { return splitter_ && splitter_->ended(); }
     qint64 linesSent() const { return next_; }
 
 private:
     void start(QByteArrayView head);
-    void addText(QStringView text);
-    void emitLine(QStringView text);
+    void onLine(QByteArrayView bytes);
 
     Sink sink_;
-    HoldingDecoder decoder_;
-    QByteArray head_;
-    QString carry_;
-    QString expanded_;
+    std::optional<LineSplitter> splitter_;
+    std::optional<LineDecoder> decoder_;
+    QByteArray head_;  // the first bytes, until the byte-order mark can be told
+    QString text_;
     qint64 next_ = 0;
-    bool started_ = false;
-    bool ended_ = false;
-    bool afterCr_ = false;
 };
 
 enum class ReadOutcome { Done, Cancelled, Failed };

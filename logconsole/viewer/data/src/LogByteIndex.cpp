@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -134,18 +137,86 @@ VESK_AVX512 void classifyAvx512(const ByteRules& r, const unsigned char* p, qsiz
     }
 }
 
+#endif
+
 using Classify = void (*)(const ByteRules&, const unsigned char*, qsizetype, Masks*);
 
-// The widest classification this processor runs; null: byte at a time.
-Classify wideClassify()
+bool supported(BytePath path)
 {
-    static const Classify best = __builtin_cpu_supports("avx512bw") ? classifyAvx512
-                                 : __builtin_cpu_supports("avx2")   ? classifyAvx2
-                                                                    : nullptr;
-    return best;
-}
+    switch (path) {
+    case BytePath::Bytewise: return true;
+#ifdef VESK_HAVE_AVX2_PATH
+    case BytePath::Avx2: return __builtin_cpu_supports("avx2");
+    case BytePath::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    case BytePath::Avx2:
+    case BytePath::Avx512: return false;
 #endif
+    }
+    return false;
+}
+
+BytePath widestSupported()
+{
+    return supported(BytePath::Avx512) ? BytePath::Avx512 : supported(BytePath::Avx2) ? BytePath::Avx2 : BytePath::Bytewise;
+}
+
+// A troubleshooting switch as well as the tests' way in: a wide path that misbehaves on some
+// processor can be turned off without a new build.
+BytePath pathFromEnvironment()
+{
+    const char* v = std::getenv("VESK_BYTE_PATH");
+    if (!v) return widestSupported();
+    const std::string_view name(v);
+    for (BytePath p : {BytePath::Bytewise, BytePath::Avx2, BytePath::Avx512})
+        if (name == bytePathName(p)) return supported(p) ? p : widestSupported();
+    return widestSupported();
+}
+
+std::atomic<BytePath>& chosenPath()
+{
+    static std::atomic<BytePath> path{pathFromEnvironment()};
+    return path;
+}
+
+// Null for the byte-at-a-time path.
+Classify classifierFor(BytePath path)
+{
+    switch (path) {
+    case BytePath::Bytewise: break;
+#ifdef VESK_HAVE_AVX2_PATH
+    case BytePath::Avx2: return classifyAvx2;
+    case BytePath::Avx512: return classifyAvx512;
+#else
+    case BytePath::Avx2:
+    case BytePath::Avx512: break;
+#endif
+    }
+    return nullptr;
+}
 }  // namespace
+
+std::vector<BytePath> supportedBytePaths()
+{
+    std::vector<BytePath> paths;
+    for (BytePath p : {BytePath::Bytewise, BytePath::Avx2, BytePath::Avx512})
+        if (supported(p)) paths.push_back(p);
+    return paths;
+}
+
+BytePath activeBytePath() { return chosenPath().load(std::memory_order_relaxed); }
+
+void useBytePath(BytePath path) { chosenPath().store(supported(path) ? path : widestSupported(), std::memory_order_relaxed); }
+
+const char* bytePathName(BytePath path)
+{
+    switch (path) {
+    case BytePath::Bytewise: return "bytewise";
+    case BytePath::Avx2: return "avx2";
+    case BytePath::Avx512: return "avx512";
+    }
+    return "?";
+}
 
 ByteRules ByteRules::of(const LogScanner& scanner, LogEncoding encoding)
 {
@@ -225,7 +296,8 @@ ByteLinePass::ByteLinePass(const LogScanner& scanner, const ByteRules& rules, Lo
       textEnd_(first),
       stopAt_(ownedEnd < dataEnd ? ownedEnd : std::numeric_limits<qint64>::max()),
       packed_(state.pack()),
-      table_(classTable(rules))
+      table_(classTable(rules)),
+      classify_(classifierFor(activeBytePath()))
 {
     // Lines of a few dozen bytes, as logs have.
     run_.reserve(qsizetype(std::clamp<qint64>((std::min(ownedEnd, dataEnd) - first) / 64, 0, 1 << 20)));
@@ -281,16 +353,14 @@ void ByteLinePass::feedPiece(const unsigned char* d, qsizetype n, int lookahead)
     next_ += n;
     const qsizetype words = (n + 63) / 64;
     const qsizetype full = n / 64;
-    // Whole words are written over; the tail and the lookahead word are ORed into.
+    // The wide classifiers write whole words over; the byte-at-a-time one ORs into every word,
+    // so it needs them all cleared, as do the tail and the lookahead word.
+    const Classifier wide = classify_;
     if (masks_.size() < size_t(words) + 1) masks_.resize(size_t(words) + 1);
-    std::fill(masks_.begin() + full, masks_.begin() + words + 1, Masks{});
+    std::fill(masks_.begin() + (wide ? full : 0), masks_.begin() + words + 1, Masks{});
     const std::array<quint8, 256>& table = table_;
-#ifdef VESK_HAVE_AVX2_PATH
-    if (const Classify wide = wideClassify()) wide(rules_, d, full, masks_.data());
+    if (wide) wide(rules_, d, full, masks_.data());
     else classifyBytes(table, d, full * 64, 0, masks_.data());
-#else
-    classifyBytes(table, d, full * 64, 0, masks_.data());
-#endif
     classifyBytes(table, d + full * 64, n - full * 64, full * 64, masks_.data());
     if (lookahead >= 0) {
         const unsigned char la = uchar(lookahead);

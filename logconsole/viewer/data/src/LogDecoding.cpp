@@ -79,9 +79,23 @@ ByteOrderMark detectByteOrderMark(QByteArrayView head)
     return {LogEncoding::Ansi, 0};
 }
 
-LineDecoder::LineDecoder(LogEncoding encoding) : encoding_(encoding), decoder_(decoderFor(encoding))
+LineDecoder::LineDecoder(LogEncoding encoding)
+    : encoding_(encoding),
+      decoder_(decoderFor(encoding == LogEncoding::Ansi ? LogEncoding::Utf8 : encoding))
 {
     if (encoding_ == LogEncoding::Ansi) ansiTable();
+}
+
+bool LineDecoder::decodeUtf8Line(QByteArrayView bytes, QString* out)
+{
+    // Strict: an error, or a sequence the line's end cuts, means the windows-1252 writer.
+    decoder_.resetState();
+    out->resize(decoder_.requiredSpace(bytes.size()));
+    QChar* start = out->data();
+    QChar* end = decoder_.appendToBuffer(start, bytes);
+    if (decoder_.hasError() || HeldBytes::of(decoder_)) return false;
+    out->resize(end - start);
+    return true;
 }
 
 void LineDecoder::decode(QByteArrayView bytes, QString* out)
@@ -95,7 +109,9 @@ void LineDecoder::decode(QByteArrayView bytes, QString* out)
         for (qsizetype i = 0; i < n; ++i) d[i] = char16_t(uchar(s[i]));
         return;
     }
-    if (encoding_ == LogEncoding::Ansi) {
+    if (encoding_ == LogEncoding::Ansi && decodeUtf8Line(bytes, out)) {
+        // Written by a tool that speaks UTF-8 without a mark.
+    } else if (encoding_ == LogEncoding::Ansi) {
         const auto& table = ansiTable();
         out->resize(n);
         char16_t* d = reinterpret_cast<char16_t*>(out->data());

@@ -17,6 +17,8 @@ constexpr qsizetype CacheChars = 4 << 20;
 constexpr qsizetype ReadBefore = 64;
 constexpr qsizetype ReadAfter = 192;
 constexpr qint64 ReadBytes = 1 << 20;
+// The longest byte-order mark.
+constexpr qint64 MarkBytes = 3;
 // Network shares send no change notices: the size is looked at this often as well.
 constexpr int PollMs = 1000;
 }  // namespace
@@ -221,7 +223,15 @@ void LogDocument::checkFile()
         if (open(p)) emit reloaded();
         return;
     }
-    if (size > bytesRead_ && !endedAtNul_) startPass(false, {});
+    if (size <= bytesRead_ || endedAtNul_) return;
+    if (bytesRead_ < MarkBytes && encoding_ == LogEncoding::Ansi) {
+        // Opened empty, or with only part of a byte-order mark: the encoding was a guess that
+        // the first bytes decide. Read the file again from its start with them.
+        const QString p = file_->path();
+        if (open(p)) emit reloaded();
+        return;
+    }
+    startPass(false, {});
 }
 
 // ---- lines ----

@@ -15,6 +15,21 @@
 #include <array>
 #include <vector>
 
+// How the byte pass classifies bytes: one at a time (the plain twin, and the only way off
+// x86), or 64 at a time with AVX2 or AVX-512. Every path gives the same masks; tests and
+// fuzzers run each one the processor has.
+enum class BytePath { Bytewise, Avx2, Avx512 };
+
+// The paths this build and processor can run, the plain one first.
+std::vector<BytePath> supportedBytePaths();
+// The path in use: the widest supported one, unless VESK_BYTE_PATH (bytewise, avx2, avx512)
+// asks for another; a path the processor lacks falls back to the widest it has.
+BytePath activeBytePath();
+// Sets the path for every pass started from now on (tests, fuzzers); an unsupported path is
+// taken as the widest supported one.
+void useBytePath(BytePath path);
+const char* bytePathName(BytePath path);
+
 // What the byte pass needs of a scanner's rules.
 struct ByteRules {
     static constexpr int MaxHard = 6;
@@ -96,4 +111,7 @@ private:
     QString text_;
     std::array<quint8, 256> table_;  // classes of each byte value, for short tails
     std::vector<Masks> masks_;
+    // The path's classifier of whole 64-byte words; null: byte at a time.
+    using Classifier = void (*)(const ByteRules&, const unsigned char*, qsizetype, Masks*);
+    Classifier classify_;
 };

@@ -1,6 +1,8 @@
 #pragma once
-// Turning a log file's bytes into lines: byte-order mark or windows-1252, NUL ends the text,
-// CR LF / CR / LF breaks, each tab as four spaces. The bytes come block by block, so a file is
+// Turning a log file's bytes into lines: the byte-order mark's encoding; without one, each line
+// that is valid UTF-8 holding bytes over 0x7F as UTF-8 and every other line as windows-1252
+// (Windows writers use the ANSI code page, Linux ones UTF-8, and one log may hold both). NUL
+// ends the text, CR LF / CR / LF break lines, each tab reads as four spaces. The bytes come block by block, so a file is
 // never held whole; a line is decoded on its own from its bytes whenever it is needed.
 
 #include "viewer/LineNumber.h"
@@ -17,7 +19,8 @@ struct ByteOrderMark {
     qsizetype length = 0;
 };
 
-// The first bytes of a file (up to three) tell the encoding; no mark means windows-1252.
+// The first bytes of a file (up to three) tell the encoding; no mark means Ansi: windows-1252
+// line by line, unless a line is UTF-8.
 ByteOrderMark detectByteOrderMark(QByteArrayView head);
 
 inline int codeUnitBytes(LogEncoding e)
@@ -43,8 +46,11 @@ public:
     }
 
 private:
+    // For a line of an Ansi log: true, with *out set, when its bytes are valid UTF-8.
+    bool decodeUtf8Line(QByteArrayView bytes, QString* out);
+
     LogEncoding encoding_;
-    QStringDecoder decoder_;
+    QStringDecoder decoder_;  // UTF-8 for an Ansi log's lines that are UTF-8
 };
 
 // The bytes of a line without its break (CR LF, CR or LF at the end).

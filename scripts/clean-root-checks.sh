@@ -20,7 +20,7 @@ for program in VeskJournal VeskPassword; do
   check "$program --help" "0 yes" "$rc $(grep -q -- '--version' /tmp/help.txt && echo yes || echo no)"
   # Qt's own part of the help in French: its translations are a dependency.
   LANG=fr_FR.UTF-8 "$program" --help >/tmp/help.txt 2>&1
-  check "$program --help in French, Qt's options too" "no" "$(grep -q 'Displays help' /tmp/help.txt && echo yes || echo no)"
+  check "$program --help in French, Qt's part too" "yes" "$(grep -q '^Utilisation :' /tmp/help.txt && echo yes || echo no)"
   "$program" --bogus >/tmp/bogus.txt 2>&1; rc=$?
   check "$program --bogus" "1 yes" "$rc $(grep -q 'Unknown option' /tmp/bogus.txt && echo yes || echo no)"
   # Offscreen, without a domain: the window opens and the program keeps running.

@@ -104,7 +104,8 @@ private slots:
         QVERIFY2(menu.contains(QStringLiteral("&Annuler")) && !menu.contains(QStringLiteral("&Undo")),
                  qPrintable(menu.join('|')));
 
-        QVERIFY2(!HelpOptionText().contains(QStringLiteral("Displays help")), qPrintable(HelpOptionText()));
+        // Qt's French catalogue has the help's frame, not every option's text.
+        QVERIFY2(HelpOptionText().startsWith(QStringLiteral("Utilisation :")), qPrintable(HelpOptionText()));
     }
 
     void windowsCarryTheProgramIcon()

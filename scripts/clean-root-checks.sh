@@ -12,7 +12,7 @@ check() { # check WHAT EXPECTED ACTUAL
 export HOME=/tmp/home LANG=C.UTF-8
 mkdir -p "$HOME"
 echo "clean-root: $(dpkg-query -W -f='${Package}\n' | wc -l) packages installed"
-check "no compiler, no Samba" "" "$(dpkg-query -W -f='${Package}\n' | grep -E '^(gcc|g\+\+|clang|samba)' | tr '\n' ' ')"
+check "no compiler, no Samba" "" "$(dpkg-query -W -f='${Package}\n' | grep -E '^(gcc|g\+\+|clang)(-[0-9]+)?$|^samba' | tr '\n' ' ')"
 for program in VeskJournal VeskPassword; do
   check "$program: every library found" "" "$(ldd "/usr/bin/$program" | grep 'not found')"
   check "$program --version" "$program $version" "$("$program" --version 2>&1)"

@@ -3,7 +3,8 @@
 // Walks a window's accessibility tree as assistive technology does and lists every
 // control that takes the keyboard focus but would be announced without a name. A
 // combo box counts as named only by a label (its buddy): on Linux its name is its
-// current value. Item views are controls; their rows and cells are not walked.
+// current value. Item views and combo boxes are controls; their rows, cells and popup
+// lists are not walked.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -39,7 +40,9 @@ inline void Walk(QAccessibleInterface* iface, QStringList& unnamed, int depth = 
         return;
     if (iface->state().focusable && !Named(iface))
         unnamed << Describe(iface);
+    // A combo box's popup list is the combo box's own.
     switch (iface->role()) {
+    case QAccessible::ComboBox:
     case QAccessible::Table:
     case QAccessible::Tree:
     case QAccessible::List:

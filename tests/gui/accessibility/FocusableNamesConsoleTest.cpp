@@ -6,6 +6,7 @@
 
 #include "../console/ConsoleTestSupport.h"
 #include "HistoryView.h"
+#include "LogTree.h"
 #include "UnitFicheAPropos.h"
 #include "UnitFichePrincipale.h"
 #include "UnitFicheRecherche.h"

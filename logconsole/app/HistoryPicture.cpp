@@ -349,3 +349,31 @@ QString HistoryPicture::sessionText(std::size_t index) const
     text += QLatin1Char('\n') + (french ? QStringLiteral("Ligne %1") : QStringLiteral("Line %1")).arg(s.startLine + 1);
     return text;
 }
+
+QString HistoryPicture::summary() const
+{
+    QStringList lines{(french ? QStringLiteral("%1 — Historique des sessions") : QStringLiteral("%1 — Session history"))
+                          .arg(entry)};
+    if (!result) {
+        lines << (french ? QStringLiteral("Lecture du journal…") : QStringLiteral("Reading the log…"));
+        return lines.join(QLatin1Char('\n'));
+    }
+    lines << Facts(*result, french) << NoteLines(*result, french);
+    const auto clock = [](int second) {
+        return QStringLiteral("%1:%2").arg(second / 3600, 2, 10, QLatin1Char('0')).arg(second / 60 % 60, 2, 10, QLatin1Char('0'));
+    };
+    const History::SessionLog& log = result->log;
+    for (const History::HistoryDay& day : result->model.days) {
+        QStringList sessions;
+        for (const History::DayBar& bar : day.bars) {
+            const History::Session& s = log.sessions[bar.session];
+            const QString until = bar.open ? (french ? QStringLiteral("sans fermeture") : QStringLiteral("no logoff"))
+                                           : clock(bar.toSecond);
+            sessions << QStringLiteral("%1 → %2 %3 @ %4")
+                            .arg(clock(bar.fromSecond), until, log.names.value(s.user), log.names.value(s.computer));
+        }
+        lines << day.date.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" : ") +
+                     sessions.join(QStringLiteral(", "));
+    }
+    return lines.join(QLatin1Char('\n'));
+}

@@ -30,6 +30,9 @@ struct HistoryPicture {
     std::optional<std::size_t> sessionAt(int width, QPoint point) const;
     // What a tip over a bar says.
     QString sessionText(std::size_t session) const;
+    // The picture in words, for screen readers: title, totals and notes, then one line per
+    // day with its sessions.
+    QString summary() const;
 
     static QString Duration(qint64 seconds, bool french);
 

@@ -150,7 +150,12 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
     };
     connect(LVResultats, &QTreeWidget::itemActivated, this, open);
 
+    // A label, not only an accessible name: on Linux a combo box's name is its current value,
+    // and screen readers name it by the label it has as its buddy.
+    auto* question = new QLabel(QStringLiteral("&Question :"), this);
+    question->setBuddy(CBQuestion);
     auto* top = new QHBoxLayout;
+    top->addWidget(question);
     top->addWidget(CBQuestion, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(PBProgression, 1);

@@ -618,7 +618,7 @@ private slots:
                                            "Journal_jean.dupont.RTF", ".RTF"}
                             << QStringLiteral("Impossible d'enregistrer le fichier \"");
         QTest::newRow("en") << false
-                            << QStringList{"Sauving log in RTF format", "RTF Rich Text File |*.RTF",
+                            << QStringList{"Saving log in RTF format", "RTF Rich Text File |*.RTF",
                                            "Log_jean.dupont.RTF", ".RTF"}
                             << QStringLiteral("Unable to save file \"");
     }
@@ -808,6 +808,10 @@ private slots:
         QCOMPARE(presenter.messages.size(), 1);
         QVERIFY(presenter.messages.constFirst().text.startsWith(
             QStringLiteral("Impossible d'enregistrer le raccourci sur le bureau : ")));
+        // ... naming the file it could not write, so that the missing folder is known.
+        QVERIFY2(presenter.messages.constFirst().text.endsWith(
+                     u'\n' + home.root() + QStringLiteral("Desktop/Vesk Log Sessions.desktop")),
+                 qPrintable(presenter.messages.constFirst().text));
 
         presenter.clear();
         home.folder(QStringLiteral("Desktop"));
@@ -820,6 +824,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Comment=Vesk Log Sessions\n")));
         QVERIFY(text.contains(QStringLiteral("Path=") + store.root()));
         QVERIFY(text.contains(QStringLiteral("X-Vesk-ShowCommand=2\n")));
+        QVERIFY(text.contains(QStringLiteral("Icon=vesk-journal\n")));
         QVERIFY(text.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
         QVERIFY(!text.contains(QStringLiteral("--store")));
 

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!utf8.hasError())
         FUZZ_CHECK(text == asUtf8, "valid UTF-8 decoded as " << Fuzz::show(text));
     else
-        FUZZ_CHECK(text.size() == bytes.size(), "windows-1252 text of " << text.size() << " characters for "
-                                                                        << bytes.size() << " bytes");
+        FUZZ_CHECK(text.size() == body.size(), "windows-1252 text of " << text.size() << " characters for "
+                                                                       << body.size() << " bytes");
 
     ConfigSettings lineByLine;
     for (QStringView line : QStringTokenizer(text, u'\n')) {

@@ -5,6 +5,7 @@
 
 #include "platform/distinguished_names.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 namespace {
@@ -51,8 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (mode & 1) {
         // The input as a DN: split, join, split again.
+        // DNs come as UTF-8 text (from QString or the directory); a value that an escape such
+        // as \80 makes other than UTF-8 cannot be written back, and Join says so with "".
+        if (!validUtf8(bytes)) return 0;
         std::vector<Rdn> rdns;
         if (!dn::Split(bytes.toStdString(), rdns)) return 0;
+        for (const Rdn& rdn : rdns)
+            for (const auto& a : rdn)
+                if (!validUtf8(QByteArray::fromStdString(a.value))) return 0;
         const std::string joined = dn::Join(rdns);
         std::vector<Rdn> again;
         FUZZ_CHECK(dn::Split(joined, again), "the join of a split DN does not split: " << Fuzz::show(QByteArray::fromStdString(joined)));

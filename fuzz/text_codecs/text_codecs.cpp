@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string unitsBack = codecs::Utf8ToUtf16(asUtf8, &unitsValid);
     if (!hasLoneSurrogate(units))
         FUZZ_CHECK(unitsValid && unitsBack == units, "UTF-16 through UTF-8 does not come back");
-    const QString unitsText = QString::fromStdU16String(units);
+    // Unit for unit: fromUtf16 would take a leading U+FEFF or U+FFFE as a byte-order mark.
+    const QString unitsText(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
 
     // ANSI from text: the shared conversion and the platform's agree ('?' per character).
     if (!hasLoneSurrogate(units))

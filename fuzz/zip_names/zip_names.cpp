@@ -8,6 +8,7 @@
 #include "logarchive/ZipWriter.h"
 
 #include <QFile>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 

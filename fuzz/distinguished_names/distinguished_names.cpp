@@ -37,7 +37,8 @@ bool sameRdns(const std::vector<Rdn>& a, const std::vector<Rdn>& b)
 bool validUtf8(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    // decode() is lazy: only the conversion to a QString decodes.
+    const QString text = utf8.decode(bytes);
     return !utf8.hasError();
 }
 

@@ -65,15 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkLine(line.toString());
         ApplyConfigLine(TrimControlChars(line.toString()), lineByLine);
     }
+    // One file serves both readers.
+    const QString file = Fuzz::scratchFile(".cfg", bytes);
     ConfigSettings fromFile;
-    ReadConfigFile(Fuzz::scratchFile(".cfg", bytes), fromFile);
+    ReadConfigFile(file, fromFile);
     FUZZ_CHECK(fromFile.LdapPath == lineByLine.LdapPath && fromFile.LdapFilter == lineByLine.LdapFilter
                    && fromFile.MustChangePassword == lineByLine.MustChangePassword
                    && fromFile.HideMustChange == lineByLine.HideMustChange,
                "the file reads other settings than its lines");
 
     // VeskJournal.conf: the last LogRoot= names a folder, made absolute.
-    const QString root = DataPlaces::LogRootSetting(Fuzz::scratchFile(".conf", bytes));
+    const QString root = DataPlaces::LogRootSetting(file);
     FUZZ_CHECK(root.isEmpty() || (root.startsWith(u'/') && root.endsWith(u'/')), "LogRoot read as " << Fuzz::show(root));
     return 0;
 }

@@ -117,6 +117,12 @@ TFicheMotDePasse::TFicheMotDePasse(QWidget* owner, ModalPresenter& presenter)
     CBMdpDoitEtreChange->setObjectName(QStringLiteral("CBMdpDoitEtreChange"));
     CBMdpDoitEtreChange->setFixedHeight(30);
     CBMdpDoitEtreChange->setText(QString::fromUtf8(Texts::MustChangeBox.french));
+    LSansExpiration = PlainLabel(GroupBox1, "LSansExpiration");
+    LSansExpiration->hide();
+    CBConfirmer = new QCheckBox(QString::fromUtf8(Texts::ProtectedConfirm.french), GroupBox1);
+    CBConfirmer->setObjectName(QStringLiteral("CBConfirmer"));
+    CBConfirmer->hide();
+    connect(CBConfirmer, &QCheckBox::toggled, this, &TFicheMotDePasse::AllowOk);
     CBDeverrouiller = new QCheckBox(QString::fromUtf8(Texts::UnlockBox.french), GroupBox1);
     CBDeverrouiller->setObjectName(QStringLiteral("CBDeverrouiller"));
     CBDeverrouiller->hide();
@@ -131,6 +137,7 @@ TFicheMotDePasse::TFicheMotDePasse(QWidget* owner, ModalPresenter& presenter)
     int row = 0;
     grid->addWidget(LCompte, row++, 0, 1, 2);
     grid->addWidget(LAvertissement, row++, 0, 1, 2);
+    grid->addWidget(CBConfirmer, row++, 0, 1, 2);
     grid->addWidget(Label1, row++, 0, 1, 2);
     grid->addWidget(EMotDePasse, row, 0);
     grid->addWidget(BtnGenerer, row++, 1);
@@ -140,6 +147,7 @@ TFicheMotDePasse::TFicheMotDePasse(QWidget* owner, ModalPresenter& presenter)
     grid->addWidget(LMotGenere, row++, 0, 1, 2);
     grid->addWidget(LDifference, row++, 0, 1, 2);
     grid->addWidget(CBMdpDoitEtreChange, row++, 0, 1, 2);
+    grid->addWidget(LSansExpiration, row++, 0, 1, 2);
     grid->addWidget(CBDeverrouiller, row++, 0, 1, 2);
     grid->addWidget(CBActiver, row++, 0, 1, 2);
 
@@ -180,6 +188,7 @@ TFicheMotDePasse::TFicheMotDePasse(QWidget* owner, ModalPresenter& presenter)
     connect(EMotDePasse, &QLineEdit::textEdited, this, &TFicheMotDePasse::ForgetGenerated);
     connect(Econfirmation, &QLineEdit::textEdited, this, &TFicheMotDePasse::ForgetGenerated);
 
+    setTabOrder(CBConfirmer, EMotDePasse);
     setTabOrder(EMotDePasse, Econfirmation);
     setTabOrder(Econfirmation, CBMdpDoitEtreChange);
     setTabOrder(CBMdpDoitEtreChange, CBDeverrouiller);
@@ -201,6 +210,7 @@ void TFicheMotDePasse::FormCreate()
     Label1->setText(QString::fromUtf8(Texts::PasswordLabel.english));
     Label2->setText(QString::fromUtf8(Texts::ConfirmationLabel.english));
     CBMdpDoitEtreChange->setText(QString::fromUtf8(Texts::MustChangeBox.english));
+    CBConfirmer->setText(QString::fromUtf8(Texts::ProtectedConfirm.english));
     CBDeverrouiller->setText(QString::fromUtf8(Texts::UnlockBox.english));
     CBActiver->setText(QString::fromUtf8(Texts::EnableBox.english));
     BtnGenerer->setText(QString::fromUtf8(Texts::GenerateButton.english));
@@ -234,7 +244,11 @@ bool TFicheMotDePasse::SaisieMDP(QString& Mdp, bool& DoitChanger, bool CacherDoi
     } while (!(OkPressed && EntriesMatch) && !Cancelled);
 
     Mdp = EMotDePasse->text();
-    DoitChanger = CBMdpDoitEtreChange->isChecked();
+    // A box held off for this account leaves the administrator's choice as it was.
+    const bool neverExpires = account_.state.known && account_.state.neverExpires;
+    if (!neverExpires)
+        DoitChanger = CBMdpDoitEtreChange->isChecked();
+    mustChangeChosen_ = !neverExpires && CBMdpDoitEtreChange->isChecked();
     unlockChosen_ = account_.state.lockedOut && CBDeverrouiller->isChecked();
     enableChosen_ = account_.state.disabled && CBActiver->isChecked();
     // The caller's Mdp is now the only copy of the password.
@@ -244,8 +258,17 @@ bool TFicheMotDePasse::SaisieMDP(QString& Mdp, bool& DoitChanger, bool CacherDoi
     return OkPressed && EntriesMatch && !Cancelled;
 }
 
+void TFicheMotDePasse::AllowOk()
+{
+    // A protected account is reset only once the box says so: OK alone, or
+    // Enter, does nothing.
+    BtnOK->setEnabled(!account_.state.protectedAccount || CBConfirmer->isChecked());
+}
+
 void TFicheMotDePasse::BtnOKClick()
 {
+    if (!BtnOK->isEnabled())
+        return;
     EntriesMatch = EMotDePasse->text() == Econfirmation->text();
     OkPressed = true;
     if (!EntriesMatch)
@@ -255,8 +278,15 @@ void TFicheMotDePasse::BtnOKClick()
 
 void TFicheMotDePasse::BtnAnnulerClick()
 {
-    Cancelled = true;
     reject();
+}
+
+void TFicheMotDePasse::reject()
+{
+    // Without this, Escape would only close the showing and the dialog
+    // would come straight back.
+    Cancelled = true;
+    QDialog::reject();
 }
 
 void TFicheMotDePasse::BtnGenererClick()
@@ -319,9 +349,18 @@ void TFicheMotDePasse::FormShow()
     LDifference->setVisible(mismatchShown_);
 
     EmptyEntries();
-    CBMdpDoitEtreChange->setChecked(DialogMustChange);
+    // A password that never expires is never asked to change, pwdLastSet 0
+    // or not: the box is off and says why.
+    const bool neverExpires = account.state.known && account.state.neverExpires;
+    CBMdpDoitEtreChange->setChecked(DialogMustChange && !neverExpires);
+    CBMdpDoitEtreChange->setEnabled(!neverExpires);
     // A hidden box keeps its state, which is still sent.
     CBMdpDoitEtreChange->setVisible(!DialogHideMustChange);
+    LSansExpiration->setText(Pick(Texts::NeverExpiresNote, french));
+    LSansExpiration->setVisible(neverExpires && !DialogHideMustChange);
+    CBConfirmer->setChecked(false);
+    CBConfirmer->setVisible(account.state.protectedAccount);
+    AllowOk();
     CBDeverrouiller->setChecked(account.state.lockedOut);
     CBDeverrouiller->setVisible(account.state.lockedOut);
     CBActiver->setChecked(false);

@@ -42,6 +42,9 @@ public:
     // The unlock and enable choices the last SaisieMDP ended with; false
     // where the dialog did not offer them.
     bool UnlockChosen() const { return unlockChosen_; }
+    // Whether the change at the next logon is asked: never for an account
+    // whose password never expires, where it would not be asked of the user.
+    bool MustChangeChosen() const { return mustChangeChosen_; }
     bool EnableChosen() const { return enableChosen_; }
 
     QWidget* Panel1 = nullptr;
@@ -59,6 +62,8 @@ public:
     QLabel* LMotGenere = nullptr;       // the generated password, while shown
     QLabel* LDifference = nullptr;      // the entries of the last OK differed
     QCheckBox* CBMdpDoitEtreChange = nullptr;
+    QLabel* LSansExpiration = nullptr; // why the must-change box is off
+    QCheckBox* CBConfirmer = nullptr;  // a protected account's reset, confirmed
     QCheckBox* CBDeverrouiller = nullptr;
     QCheckBox* CBActiver = nullptr;
 
@@ -68,6 +73,9 @@ public slots:
     void BtnGenererClick();
     void BtnAfficherClick();
 
+    // Escape and the window's close: the same as Cancel.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -76,6 +84,7 @@ private:
     void FormShow();
     void EmptyEntries();
     void ForgetGenerated();
+    void AllowOk();
 
     ModalPresenter& presenter_;
     bool EntriesMatch = false;
@@ -87,6 +96,7 @@ private:
     bool generatedInEntries_ = false;
     bool unlockChosen_ = false;
     bool enableChosen_ = false;
+    bool mustChangeChosen_ = false;
     DialogAccount account_;
     PasswordTool::PasswordPolicy policy_;
 };

@@ -28,21 +28,28 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace PasswordTool;
 
 namespace {
 
-constexpr int kClientWidth = 504;
-constexpr int kClientHeight = 244;
+constexpr int kClientWidth = 640;
 constexpr int kGroupBoxHeight = 105;
+// The list opens tall enough for about this many rows.
+constexpr int kRowsShown = 20;
+
+#define WINDOW_SETTINGS QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vesk"), QStringLiteral("VeskPassword")
 constexpr int kStatusBarHeight = 19;
 
 // One status bar panel: a 16 x 16 picture before a text that sizes the panel.
@@ -63,6 +70,14 @@ TFichePrincipale::TFichePrincipale(ModalPresenter& presenter, const QString& pro
     , directory_(std::make_unique<Directory::DirectoryService>())
 {
     BuildWindow();
+    busyDelay_ = new QTimer(this);
+    busyDelay_->setSingleShot(true);
+    busyDelay_->setInterval(kBusyDelayMs);
+    connect(busyDelay_, &QTimer::timeout, this, &TFichePrincipale::ShowBusy);
+    publishLater_ = new QTimer(this);
+    publishLater_->setSingleShot(true);
+    publishLater_->setInterval(int(UserListModel::kPublishIntervalMs));
+    connect(publishLater_, &QTimer::timeout, Utilisateurs, &UserListModel::Publish);
     FormCreate();
 }
 
@@ -72,9 +87,9 @@ void TFichePrincipale::SetCompanions(TFicheEnCours* ficheEnCours, TFicheMotDePas
 {
     FicheEnCours = ficheEnCours;
     FicheMotDePasse = ficheMotDePasse;
-    // Stop gives up the read in progress too, not only the ones after it.
+    // Stop gives up the request in progress too, not only the ones after it.
     if (FicheEnCours)
-        connect(FicheEnCours->BtnArret, &QPushButton::clicked, this, &TFichePrincipale::StopSearch);
+        connect(FicheEnCours->BtnArret, &QPushButton::clicked, this, &TFichePrincipale::StopWork);
 }
 
 void TFichePrincipale::BuildWindow()
@@ -173,7 +188,31 @@ void TFichePrincipale::BuildWindow()
     column->addWidget(LVUtilisateurs, 1);
 
     BuildStatusBar();
-    resize(kClientWidth, kClientHeight);
+    // Tall enough for about twenty rows; the rows' height follows the font.
+    const int rowHeight = std::max(LVUtilisateurs->fontMetrics().height(), 16) + 6;
+    const int listHeight = LVUtilisateurs->header()->sizeHint().height() + kRowsShown * rowHeight
+                           + 2 * LVUtilisateurs->frameWidth();
+    QSize size(kClientWidth, kGroupBoxHeight + listHeight + kStatusBarHeight);
+    // Never taller or wider than a small screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
+}
+
+void TFichePrincipale::RestoreWindowState()
+{
+    QSettings settings(WINDOW_SETTINGS);
+    settings.beginGroup(QStringLiteral("Window"));
+    const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
+void TFichePrincipale::SaveWindowState()
+{
+    QSettings settings(WINDOW_SETTINGS);
+    settings.beginGroup(QStringLiteral("Window"));
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
 }
 
 void TFichePrincipale::BuildStatusBar()
@@ -279,7 +318,10 @@ void TFichePrincipale::Copierlenomdeconnexion1Click()
 
 void TFichePrincipale::ShowRowCount()
 {
-    StatusCount->setText(RowCountText(Utilisateurs->rowCount(), Variables::FrenchMode));
+    QString text = RowCountText(Utilisateurs->rowCount(), Variables::FrenchMode);
+    if (listStopped_)
+        text += Pick(Texts::ListStopped, Variables::FrenchMode);
+    StatusCount->setText(text);
 }
 
 void TFichePrincipale::FormCreate()
@@ -314,6 +356,8 @@ void TFichePrincipale::FormCreate()
     ApplyBase();
     FillStatusBar();
     WindowLook::CentreOnScreen(this);
+    // The size and place of the last run, when there was one.
+    RestoreWindowState();
 
     // Discovery runs off the window thread: the window shows at once and
     // fills in the domain when it is known. It stays silent; a search after
@@ -388,7 +432,8 @@ void TFichePrincipale::closeEvent(QCloseEvent* event)
     // Closing ends the program: a walk still reading entries stops with it
     // instead of going on behind a closed window.
     if (searchRunning_)
-        StopSearch();
+        StopWork();
+    SaveWindowState();
     QMainWindow::closeEvent(event);
 }
 
@@ -406,6 +451,7 @@ void TFichePrincipale::btnRechercherClick()
         return;
 
     Utilisateurs->Clear();
+    ForgetSortMark();
     UserSearchRequest request;
     request.filter = BuildSearchFilter(Variables::LdapFilter, TrimControlChars(ERecherche->text()));
     request.pdcName = Variables::PdcName;
@@ -415,7 +461,12 @@ void TFichePrincipale::btnRechercherClick()
 
     searchRunning_ = true;
     walkShown_ = false;
+    listStopped_ = false;
+    // A quick search shows no busy window to clear the last Stop.
+    Variables::StopRequested = false;
+    ShowRowCount();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    busyDelay_->start();
     // The names, then the walk over them, on the directory's worker; what
     // they find comes back here as it is read.
     // Rows read on the worker wait here until the window takes them: one
@@ -465,9 +516,8 @@ void TFichePrincipale::OnNamesFound(const UserSearchNames& names)
         Variables::DomainPolicy = names.policy;
     switch (ClassifyNames(names)) {
     case NamesOutcome::Walk:
+        // The first page's rows follow; the busy window stays for the rest.
         walkShown_ = true;
-        if (FicheEnCours)
-            FicheEnCours->Montrer();
         return;
     case NamesOutcome::DiscoveryFailed:
         ShowSearchFailed(Utils::SystemErrorText(names.domain.code, french), names.domain.code);
@@ -493,6 +543,9 @@ void TFichePrincipale::OnRowsRead(std::vector<UserRow> rows)
 {
     for (UserRow& row : rows)
         Utilisateurs->Append(std::move(row));
+    // The last rows of a page wait for no next page to be shown.
+    if (Utilisateurs->AppendedRows() > Utilisateurs->rowCount() && !publishLater_->isActive())
+        publishLater_->start();
 }
 
 void TFichePrincipale::OnSearchEnded(const UserSearchEnd& end)
@@ -500,9 +553,10 @@ void TFichePrincipale::OnSearchEnded(const UserSearchEnd& end)
     if (!walkShown_ && QApplication::overrideCursor())
         QApplication::restoreOverrideCursor(); // the job failed before naming anything
     // Every row the walk read was handed over before this end.
+    listStopped_ = end.cancelled && Variables::StopRequested;
     Utilisateurs->Publish();
-    if (walkShown_ && FicheEnCours)
-        FicheEnCours->Fermer();
+    ShowRowCount();
+    HideBusy();
     searchRunning_ = false;
 
     const bool french = Variables::FrenchMode;
@@ -520,11 +574,26 @@ void TFichePrincipale::OnSearchEnded(const UserSearchEnd& end)
     emit searchFinished();
 }
 
-void TFichePrincipale::StopSearch()
+void TFichePrincipale::StopWork()
 {
     Variables::StopRequested = true;
-    if (searchRunning_)
+    if (passwordWriting_)
+        writeStopped_ = true;
+    if (searchRunning_ || passwordWriting_)
         directory_->CancelAll();
+}
+
+void TFichePrincipale::ShowBusy()
+{
+    if ((searchRunning_ || passwordWriting_) && FicheEnCours && !FicheEnCours->isVisible())
+        FicheEnCours->Montrer();
+}
+
+void TFichePrincipale::HideBusy()
+{
+    busyDelay_->stop();
+    if (FicheEnCours && FicheEnCours->isVisible())
+        FicheEnCours->Fermer();
 }
 
 void TFichePrincipale::ShowError(const QString& text)
@@ -545,15 +614,28 @@ QString TFichePrincipale::FailureDetail(const QString& systemText, std::uint32_t
 
 void TFichePrincipale::LVUtilisateursColumnClick(int column)
 {
+    // A second click on the header the list is sorted by turns the order over.
+    sortDescending_ = sortShown_ && column == Variables::SortColumn && !sortDescending_;
     Variables::SortColumn = column;
-    Utilisateurs->Sort([this](const UserRow& first, const UserRow& second) {
-        return LVUtilisateursCompare(first, second);
-    });
+    sortShown_ = true;
+    Utilisateurs->Sort(column, sortDescending_);
+    LVUtilisateurs->header()->setSortIndicator(column, sortDescending_ ? Qt::DescendingOrder
+                                                                       : Qt::AscendingOrder);
+    LVUtilisateurs->header()->setSortIndicatorShown(true);
 }
 
 int TFichePrincipale::LVUtilisateursCompare(const UserRow& first, const UserRow& second) const
 {
-    return CompareUserRows(first, second, Variables::SortColumn);
+    const int ascending = CompareUserRows(first, second, Variables::SortColumn, RowCollator());
+    return sortDescending_ ? -ascending : ascending;
+}
+
+void TFichePrincipale::ForgetSortMark()
+{
+    // The rows of a new search come in the directory's order until a click.
+    sortShown_ = false;
+    sortDescending_ = false;
+    LVUtilisateurs->header()->setSortIndicatorShown(false);
 }
 
 QString TFichePrincipale::LVUtilisateursInfoTip(const UserRow* row) const

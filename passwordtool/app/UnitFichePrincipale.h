@@ -8,6 +8,7 @@
 #include "passwordtool/UserSearch.h"
 
 #include "shared/DirectoryService.h"
+#include "shared/Utils.h"
 
 #include <QMainWindow>
 
@@ -22,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 class QTreeView;
 class TFicheEnCours;
 class TFicheMotDePasse;
@@ -31,6 +33,9 @@ class TFichePrincipale : public QMainWindow {
     Q_OBJECT
 
 public:
+    // How long a search or a write waits before the busy window shows.
+    static constexpr int kBusyDelayMs = 300;
+
     // programFolder holds VeskPasswords.cfg; empty means the program file's folder.
     explicit TFichePrincipale(ModalPresenter& presenter, const QString& programFolder = {});
     ~TFichePrincipale() override;
@@ -74,7 +79,8 @@ signals:
     void discoveryFinished();
     // A search has ended: its rows are listed and its messages shown.
     void searchFinished();
-    // A password write has ended and its outcome has been shown.
+    // A password change has ended: cancelled, refused before sending, or
+    // written (or not) and its outcome shown.
     void passwordChangeFinished();
 
 public slots:
@@ -93,11 +99,35 @@ private:
     void BuildWindow();
     void BuildStatusBar();
     void PlaceSearchControls();
+    // The window's size and place, kept per user between runs.
+    void RestoreWindowState();
+    void SaveWindowState();
     void FormCreate();
     void FormShow();
     void ShowRowCount();
+    void ForgetSortMark();
     bool ListKeyPress(QEvent* event);
-    void ShowOutcome(std::uint32_t code, bool stillDisabled);
+    // The outcome of a write; after is the account's state once written, note
+    // a line said after the first.
+    void ShowOutcome(std::uint32_t code, bool stillDisabled, const PasswordTool::AccountState& after,
+                     const QString& note);
+    void ReadBackStoppedWrite(const QString& dn, const QString& path, const Utils::PasswordWrite& write,
+                              const PasswordTool::AccountState& rowState,
+                              const Utils::PasswordWriteOutcome& sent);
+    void EndPasswordWrite();
+    // The row a password is reset for, as it was when the reset began.
+    struct PasswordTarget {
+        QString dn;
+        QString logonName;
+        QString displayName;
+        QString container;
+        PasswordTool::AccountState state;
+    };
+    void OpenPasswordDialog(const PasswordTarget& target);
+    void ShowRowAfterWrite(const QString& dn, const PasswordTool::AccountState& state);
+    // The busy window, once a search or a write has waited kBusyDelayMs.
+    void ShowBusy();
+    void HideBusy();
     // The domain's names into the globals, then the base and the status bar.
     void ApplyDomain(const PasswordTool::DomainFacts& domain);
     void ApplyBase();
@@ -105,7 +135,8 @@ private:
     void OnNamesFound(const PasswordTool::UserSearchNames& names);
     void OnRowsRead(std::vector<PasswordTool::UserRow> rows);
     void OnSearchEnded(const PasswordTool::UserSearchEnd& end);
-    void StopSearch();
+    // Stop: gives up the search or the write that runs.
+    void StopWork();
     void ShowError(const QString& text);
     // "The search could not be done !" over FailureDetail(systemText, code).
     void ShowSearchFailed(const QString& systemText, std::uint32_t code);
@@ -123,7 +154,13 @@ private:
     bool searchRunning_ = false;
     bool discoveryRunning_ = false;
     bool passwordWriting_ = false;
-    bool walkShown_ = false;
+    bool walkShown_ = false;  // the search's first page came
+    bool writeStopped_ = false;
+    bool listStopped_ = false; // Stop ended the last search: its list is incomplete
+    QTimer* busyDelay_ = nullptr;
+    QTimer* publishLater_ = nullptr; // rows read but not yet shown
+    bool sortShown_ = false;      // the list is in the order of a header's click
+    bool sortDescending_ = false;
     // Declared last: its worker is cancelled before the window's parts go.
     std::unique_ptr<Directory::DirectoryService> directory_;
 };

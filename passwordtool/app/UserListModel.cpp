@@ -89,16 +89,11 @@ void UserListModel::Publish()
     endInsertRows();
 }
 
-void UserListModel::Sort(const Compare& compare)
+void UserListModel::Sort(int column, bool descending)
 {
     Publish();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order(rows_.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return compare(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]) < 0;
-    });
+    const std::vector<int> order = PasswordTool::RowOrder(rows_, column, descending);
 
     std::vector<UserRow> sorted;
     sorted.reserve(rows_.size());
@@ -117,6 +112,19 @@ void UserListModel::Sort(const Compare& compare)
         after.append(this->index(newPosition[static_cast<std::size_t>(index.row())], index.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool UserListModel::UpdateState(const QString& dn, const PasswordTool::AccountState& state)
+{
+    for (int i = 0; i < published_; ++i) {
+        UserRow& row = rows_[static_cast<std::size_t>(i)];
+        if (row.text(UserRow::DistinguishedName).compare(dn, Qt::CaseInsensitive) != 0)
+            continue;
+        row.state = state;
+        emit dataChanged(index(i, 0), index(i, kColumns - 1));
+        return true;
+    }
+    return false;
 }
 
 const UserRow* UserListModel::Row(int row) const

@@ -18,15 +18,12 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 class UserListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    using Compare = std::function<int(const PasswordTool::UserRow&, const PasswordTool::UserRow&)>;
-
     using QAbstractTableModel::QAbstractTableModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -42,9 +39,11 @@ public:
     void Publish();
     // Rows read, whether the view has heard of them yet or not.
     int AppendedRows() const { return static_cast<int>(rows_.size()); }
-    // Ascending by compare; rows that compare equal keep their order.
-    void Sort(const Compare& compare);
+    // By a column (RowOrder); rows that compare equal keep their order.
+    void Sort(int column, bool descending);
     const PasswordTool::UserRow* Row(int row) const;
+    // The row of the entry dn takes state; false when no row holds dn.
+    bool UpdateState(const QString& dn, const PasswordTool::AccountState& state);
 
     static constexpr qint64 kPublishIntervalMs = 40;
     static constexpr int kColumns = 5; // the four texts, then the state

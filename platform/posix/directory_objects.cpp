@@ -218,9 +218,14 @@ public:
     // With readAttributes, the search also brings each entry's values of them,
     // kept as announced reads (ExpectReads) that are already answered: the
     // walk over what was found then costs no request more.
+    // pageArrived, when given, is called after each page with the lock held
+    // by lock released, so that the entries of that page can be obtained
+    // (their reads are answered) while the next pages are still to come.
     ResultCode SearchDns(const std::string& base, const std::string& filter,
                          std::vector<std::string>& dns, ResultCode& searchCode,
-                         const std::vector<std::string>& readAttributes = {})
+                         const std::vector<std::string>& readAttributes = {},
+                         std::unique_lock<std::mutex>* lock = nullptr,
+                         const AdsPageArrived& pageArrived = {})
     {
         searchCode = ldap::kSuccess;
         bool created = true, noCredentials = false;
@@ -241,9 +246,11 @@ public:
         LdapPage* page = LdapSearchInitPageA(session_, base.c_str(), kLdapScopeSubtree,
                                              filter.c_str(), requested.data(), 0, kPageSize);
         ResultCode rc = page ? ldap::kSuccess : ldap::kNoMemory;
+        LdapSession* const searching = session_;
         while (rc == ldap::kSuccess) {
             LdapMessage* answer = nullptr;
             rc = LdapGetNextPageS(session_, page, &answer);
+            const std::size_t pageStart = dns.size();
             for (LdapMessage* entry = LdapFirstEntry(session_, answer); entry;
                  entry = LdapNextEntry(session_, entry)) {
                 dns.push_back(LdapGetDnA(session_, entry));
@@ -251,6 +258,21 @@ public:
                     KeepAnsweredRead(dns.back(), reinterpret_cast<LDAPMessage*>(entry));
             }
             LdapMsgFree(answer);
+            if (withReads)
+                plan_.fetchedUntil = plan_.dns.size();
+            if (pageArrived && lock && dns.size() > pageStart) {
+                lock->unlock();
+                pageArrived(dns, pageStart);
+                lock->lock();
+                // What ran meanwhile may have lost the connection and closed
+                // it: the search cannot go on without it.
+                if (session_ != searching) {
+                    LdapSearchAbandonPage(nullptr, page);
+                    page = nullptr;
+                    if (rc == ldap::kSuccess)
+                        rc = ldap::kServerDown;
+                }
+            }
         }
         if (withReads)
             plan_.fetchedUntil = plan_.dns.size();
@@ -545,6 +567,42 @@ public:
         return hresult::kOk;
     }
 
+    ResultCode GetInfoEx(const std::vector<std::u16string>& names) override
+    {
+        std::vector<std::string> wanted;
+        for (const std::u16string& name : names)
+            if (!name.empty())
+                wanted.push_back(codecs::Utf16ToUtf8(name));
+        if (wanted.empty())
+            return hresult::kOk;
+        std::lock_guard lock(connection_->Mutex());
+        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
+            return hr;
+        LDAPMessage* answer = nullptr;
+        const ResultCode rc = ldapcore::Search(connection_->Session(), dn_, kLdapScopeBase,
+                                               "(objectClass=*)", wanted, false, &answer);
+        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
+        if (rc != ldap::kSuccess)
+            return connection_->Failure(rc);
+        LDAP* ld = connection_->Session()->ld;
+        LDAPMessage* entry = ldap_first_entry(ld, answer);
+        if (!entry)
+            return HResultFromWin32(win32::kDsNoSuchObject);
+        Properties read;
+        ReadEntry(ld, entry, read);
+        for (const std::string& name : wanted) {
+            const std::string key = AsciiLower(name);
+            const auto it = read.find(key);
+            if (it != read.end())
+                cache_[key] = it->second;
+            else
+                cache_.erase(key);
+            if (std::find(loaded_.begin(), loaded_.end(), key) == loaded_.end())
+                loaded_.push_back(key);
+        }
+        return hresult::kOk;
+    }
+
     // Takes an announced read of this object when there is one.
     bool TakeAnnouncedRead(ResultCode& hr)
     {
@@ -588,8 +646,17 @@ public:
             return hresult::kOk;
         }
         value.type = Variant::Type::TextArray;
-        for (const std::string& v : values)
-            value.textArray.push_back(codecs::Utf8ToUtf16(v));
+        for (const std::string& v : values) {
+            bool valid = false;
+            value.textArray.push_back(codecs::Utf8ToUtf16(v, &valid));
+            if (!valid)
+                value.type = Variant::Type::BytesArray;
+        }
+        if (value.type == Variant::Type::BytesArray) {
+            value.textArray.clear();
+            for (const std::string& v : values)
+                value.bytesArray.emplace_back(v.begin(), v.end());
+        }
         return hresult::kOk;
     }
 
@@ -605,6 +672,10 @@ public:
         case Variant::Type::TextArray:
             for (const std::u16string& v : value.textArray)
                 values.push_back(codecs::Utf16ToUtf8(v));
+            break;
+        case Variant::Type::BytesArray:
+            for (const std::vector<std::uint8_t>& v : value.bytesArray)
+                values.emplace_back(v.begin(), v.end());
             break;
         case Variant::Type::Empty: return hresult::kAdsBadParameter;
         }
@@ -782,7 +853,8 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
 
 ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
                         std::vector<std::string>& dns, ResultCode& searchCode,
-                        const std::vector<std::u16string>& readAttributes)
+                        const std::vector<std::u16string>& readAttributes,
+                        const AdsPageArrived& pageArrived)
 {
     dns.clear();
     searchCode = ldap::kSuccess;
@@ -792,8 +864,9 @@ ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std:
     for (const std::u16string& a : readAttributes)
         if (!a.empty())
             wireAttributes.push_back(codecs::Utf16ToUtf8(a));
-    std::lock_guard lock(hold->connection->Mutex());
-    return hold->connection->SearchDns(base, filter, dns, searchCode, wireAttributes);
+    std::unique_lock lock(hold->connection->Mutex());
+    return hold->connection->SearchDns(base, filter, dns, searchCode, wireAttributes, &lock,
+                                       pageArrived);
 }
 
 void AdsReleaseServer(AdsServerHold* hold)

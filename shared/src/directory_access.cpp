@@ -199,10 +199,74 @@ ResultCode SetUserPassword(const QString& path, const QString& password, const P
             hr != 0)
             return hr;
     }
+    if (outcome) {
+        platform::Variant mark;
+        if (object->Get(u"pwdLastSet", mark) == 0)
+            outcome->pwdLastSetBefore = TextOf(mark);
+        if (object->Get(u"uSNChanged", mark) == 0)
+            outcome->usnChangedBefore = TextOf(mark);
+        outcome->sent = true;
+    }
     const ResultCode hr = object->SetInfo();
     if (hr == 0 && outcome)
         outcome->stillDisabled = disabled && !write.enable;
     return hr;
+}
+
+QString SidText(const QByteArray& sid)
+{
+    // Revision, count of sub-authorities, a 48-bit authority (big-endian),
+    // then the sub-authorities (32-bit, little-endian).
+    const auto byte = [&sid](qsizetype i) { return static_cast<std::uint8_t>(sid.at(i)); };
+    if (sid.size() < 8 || byte(0) != 1 || sid.size() != 8 + 4 * qsizetype(byte(1)))
+        return {};
+    std::uint64_t authority = 0;
+    for (qsizetype i = 2; i < 8; ++i)
+        authority = (authority << 8) | byte(i);
+    QString text = QStringLiteral("S-1-%1").arg(authority);
+    for (qsizetype at = 8; at < sid.size(); at += 4) {
+        const std::uint32_t sub = std::uint32_t(byte(at)) | std::uint32_t(byte(at + 1)) << 8
+                                  | std::uint32_t(byte(at + 2)) << 16 | std::uint32_t(byte(at + 3)) << 24;
+        text += QStringLiteral("-%1").arg(sub);
+    }
+    return text;
+}
+
+ResultCode ReadSids(const QString& path, const QString& attribute, QStringList& sids)
+{
+    sids.clear();
+    DirectoryObject object;
+    if (const ResultCode hr = object.Obtain(path); hr != 0)
+        return hr;
+    if (const ResultCode hr = object->GetInfoEx({attribute.toStdU16String()}); hr != 0)
+        return hr;
+    platform::Variant value;
+    if (const ResultCode hr = object->Get(Utf16(attribute), value); hr != 0)
+        return hr == platform::hresult::kAdsPropertyNotFound ? 0 : hr;
+    // SIDs whose bytes happen to be valid UTF-8 come back as text.
+    std::vector<QByteArray> raw;
+    switch (value.type) {
+    case platform::Variant::Type::Bytes:
+        raw.emplace_back(reinterpret_cast<const char*>(value.bytes.data()), qsizetype(value.bytes.size()));
+        break;
+    case platform::Variant::Type::Text:
+        raw.push_back(QString::fromStdU16String(value.text).toUtf8());
+        break;
+    case platform::Variant::Type::TextArray:
+        for (const std::u16string& v : value.textArray)
+            raw.push_back(QString::fromStdU16String(v).toUtf8());
+        break;
+    case platform::Variant::Type::BytesArray:
+        for (const auto& v : value.bytesArray)
+            raw.emplace_back(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+        break;
+    default:
+        break;
+    }
+    for (const QByteArray& sid : raw)
+        if (const QString text = SidText(sid); !text.isEmpty())
+            sids << text;
+    return 0;
 }
 
 bool LdapAnswerCutShort(ResultCode code)
@@ -294,12 +358,22 @@ ResultCode DirectoryConnectionHold::SearchDns(const QString& base, const QString
 
 ResultCode DirectoryConnectionHold::SearchDnsForReads(const QString& base, const QString& filter,
                                                       const QString& attributeNames,
-                                                      QStringList& dns, ResultCode& searchCode)
+                                                      QStringList& dns, ResultCode& searchCode,
+                                                      const PageArrived& pageArrived)
 {
     std::vector<std::string> found;
+    platform::AdsPageArrived onPage;
+    if (pageArrived)
+        onPage = [&pageArrived](const std::vector<std::string>& so_far, std::size_t from) {
+            QStringList page;
+            page.reserve(static_cast<qsizetype>(so_far.size() - from));
+            for (std::size_t i = from; i < so_far.size(); ++i)
+                page.append(QString::fromStdString(so_far[i]));
+            pageArrived(page);
+        };
     const ResultCode rc = platform::AdsSearchDns(static_cast<platform::AdsServerHold*>(hold_),
                                                  base.toStdString(), filter.toStdString(), found,
-                                                 searchCode, AttributeList(attributeNames));
+                                                 searchCode, AttributeList(attributeNames), onPage);
     dns.clear();
     dns.reserve(static_cast<qsizetype>(found.size()));
     for (const std::string& dn : found)

@@ -92,6 +92,22 @@ StateMark MarkOf(const AccountState& state)
     return StateMark::Active;
 }
 
+bool HoldsPrivilegedGroup(const QStringList& groupSids, const QString& domainSid)
+{
+    QStringList privileged = {QStringLiteral("S-1-5-32-544"), QStringLiteral("S-1-5-32-548"),
+                              QStringLiteral("S-1-5-32-549"), QStringLiteral("S-1-5-32-550"),
+                              QStringLiteral("S-1-5-32-551")};
+    // Enterprise and Schema Admins belong to the forest's root domain: the
+    // domain's own SID names them where this domain is the root.
+    if (!domainSid.isEmpty())
+        for (const char* rid : {"-512", "-518", "-519"})
+            privileged << domainSid + QLatin1String(rid);
+    for (const QString& sid : groupSids)
+        if (privileged.contains(sid, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QString StateTipLine(const AccountState& state, bool french)
 {
     QStringList parts;

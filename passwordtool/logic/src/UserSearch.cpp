@@ -13,12 +13,6 @@ constexpr Utils::ResultCode kReadTimeLimit = 0x80072022;
 constexpr Utils::ResultCode kReadServerDown = 0x8007203A;
 constexpr Utils::ResultCode kReadCancelled = 0x800704C7;
 
-// The LDAP codes of a server lost or silent (server down, timeout, connect error).
-bool ServerWentAway(Utils::ResultCode searchCode)
-{
-    return searchCode == 0x51 || searchCode == 0x55 || searchCode == 0x5B;
-}
-
 } // namespace
 
 DomainFacts DiscoverDomain()
@@ -77,48 +71,62 @@ UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::J
 
     // The search and the reads of what it found share one connection, and the
     // search itself brings what each row is read for (the six facts and the
-    // account state): the walk then reads every row from its answer.
+    // account state): each page's rows are read from its answer as it comes,
+    // so that the first rows show while the server still sends the rest.
     const QString attributes = QString::fromLatin1(kRowAttributes);
     Utils::DirectoryConnectionHold connection(pdc);
+    const std::int64_t now = DirectoryTimeNow();
+    bool announced = false;
+    bool walkEnded = false; // given up, or the server went away
+    auto readPage = [&](const QStringList& page) {
+        if (!announced) {
+            announced = true;
+            names.found = static_cast<int>(page.size());
+            // The rules tell whether a lockout still holds: read before the first row.
+            if (!context.Cancelled())
+                ReadDomainPolicy(pdc, domainDn, names.policy);
+            names.cancelled = context.Cancelled();
+            namesFound(names);
+            walkEnded = names.cancelled;
+        }
+        for (const QString& dn : page) {
+            if (walkEnded)
+                return;
+            if (context.Cancelled()) {
+                walkEnded = true;
+                return;
+            }
+            const QString path = Utils::DirectoryPath(pdc, dn);
+            QString values;
+            QStringList valueList;
+            const Utils::ResultCode rc =
+                Utils::ReadDirectoryAttributes(path, attributes, values, valueList);
+            if (rc == 0) {
+                rowsRead(UserRowFromValues(valueList, path, names.policy, now));
+            } else if (rc == kReadCancelled) {
+                walkEnded = true;
+            } else if (rc == kReadTimeLimit || rc == kReadServerDown) {
+                // The server is gone: the rest would each wait for nothing.
+                end.readFailure = rc;
+                walkEnded = true;
+            }
+            // Any other failure leaves this entry out, as before.
+        }
+    };
     QStringList dns;
     names.connectCode = connection.SearchDnsForReads(names.base, request.filter, attributes, dns,
-                                                     names.searchCode);
-    names.found = static_cast<int>(dns.size());
-    // A server that stopped answering in the middle of the search would only
-    // make the policy's read wait out its own time limit too.
-    if (!dns.isEmpty() && !context.Cancelled() && !ServerWentAway(names.searchCode))
-        ReadDomainPolicy(pdc, domainDn, names.policy);
-    names.cancelled = context.Cancelled();
-    namesFound(names);
-    if (names.connectCode != 0 || dns.isEmpty() || names.cancelled) {
+                                                     names.searchCode, readPage);
+    if (!announced) {
+        // Nothing came: the search failed, found nothing, or was given up.
+        names.found = static_cast<int>(dns.size());
+        names.cancelled = context.Cancelled();
+        namesFound(names);
         end.cancelled = names.cancelled;
         return end;
     }
-    if (names.searchCode != 0 && names.searchCode != kLdapUserCancelled)
+    end.cancelled = context.Cancelled() || names.searchCode == kLdapUserCancelled;
+    if (!end.cancelled && end.readFailure == 0 && names.searchCode != 0)
         end.searchCode = names.searchCode;
-
-    const std::int64_t now = DirectoryTimeNow();
-    for (const QString& dn : dns) {
-        if (context.Cancelled()) {
-            end.cancelled = true;
-            break;
-        }
-        const QString path = Utils::DirectoryPath(pdc, dn);
-        QString values;
-        QStringList valueList;
-        const Utils::ResultCode rc = Utils::ReadDirectoryAttributes(path, attributes, values, valueList);
-        if (rc == 0) {
-            rowsRead(UserRowFromValues(valueList, path, names.policy, now));
-        } else if (rc == kReadCancelled) {
-            end.cancelled = true;
-            break;
-        } else if (rc == kReadTimeLimit || rc == kReadServerDown) {
-            // The server is gone: the rest would each wait for nothing.
-            end.readFailure = rc;
-            break;
-        }
-        // Any other failure leaves this entry out, as before.
-    }
     return end;
 }
 

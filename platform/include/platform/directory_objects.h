@@ -14,7 +14,9 @@
 
 #include "platform/result_codes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,14 @@ extern const Guid kIidIADsUser; // {3E37E320-17E2-11CF-ABC4-02608C9E7553}
 
 // A value as Get returns it and Put takes it.
 struct Variant {
-    enum class Type { Empty, Text, Int32, Bytes, TextArray };
+    // BytesArray: several values of which some are not text (SIDs).
+    enum class Type { Empty, Text, Int32, Bytes, TextArray, BytesArray };
     Type type = Type::Empty;
     std::u16string text;
     std::int32_t int32 = 0;
     std::vector<std::uint8_t> bytes;
     std::vector<std::u16string> textArray;
+    std::vector<std::vector<std::uint8_t>> bytesArray;
 
     static Variant FromInt32(std::int32_t value)
     {
@@ -59,6 +63,13 @@ public:
     virtual ResultCode Put(const char16_t* name, const Variant& value) = 0;
     // Reads the object again into the property cache.
     virtual ResultCode GetInfo() = 0;
+    // Reads the named attributes into the property cache, also those the
+    // directory makes only when asked by name (tokenGroups).
+    virtual ResultCode GetInfoEx(const std::vector<std::u16string>& names)
+    {
+        (void)names;
+        return hresult::kNotImplemented;
+    }
     // Sends what Put and SetPassword collected, as one modify.
     virtual ResultCode SetInfo() = 0;
     // Collects the password for the next SetInfo; refused with
@@ -104,9 +115,15 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
 // search also brings each entry's values of them and the entries found are
 // announced as by AdsExpectReads, already answered: obtaining them for those
 // attributes then sends nothing more.
+// pageArrived, when given, is called on the searching thread after each page
+// that brought entries, with dns so far and where that page's entries begin;
+// the connection is free meanwhile, so that the page's entries can be
+// obtained before the next page is asked for.
+using AdsPageArrived = std::function<void(const std::vector<std::string>& dns, std::size_t from)>;
 ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
                         std::vector<std::string>& dns, ResultCode& searchCode,
-                        const std::vector<std::u16string>& readAttributes = {});
+                        const std::vector<std::u16string>& readAttributes = {},
+                        const AdsPageArrived& pageArrived = {});
 void AdsReleaseServer(AdsServerHold* hold);
 
 } // namespace platform

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -154,9 +155,21 @@ struct PasswordWrite {
 struct PasswordWriteOutcome {
     // The account is disabled after the write (it was, and enable was not asked).
     bool stillDisabled = false;
+    // The modify went to the server: a failure after this (a write given up,
+    // a lost answer) may still have changed the account.
+    bool sent = false;
+    // The account's pwdLastSet and uSNChanged as read just before the modify.
+    QString pwdLastSetBefore;
+    QString usnChangedBefore;
 };
 ResultCode SetUserPassword(const QString& path, const QString& password, const PasswordWrite& write,
                            PasswordWriteOutcome* outcome = nullptr);
+
+// A binary SID as text: S-1-5-21-…; empty when the bytes are not a SID.
+QString SidText(const QByteArray& sid);
+// The SIDs held by attribute of the object at path (objectSid, or tokenGroups,
+// which the directory makes only when asked by name); none when it has none.
+ResultCode ReadSids(const QString& path, const QString& attribute, QStringList& sids);
 
 // "LDAP://server/dn": the address of one directory object.
 QString DirectoryPath(const QString& server, const QString& dn);
@@ -197,9 +210,12 @@ public:
     // and announces the entries found for them (ExpectReads): the walk's reads
     // of those entries then come from the search's own answer, with no request
     // more and no second pass over the server.
+    // pageArrived, when given, gets the entries of each page as it comes, on
+    // the calling thread, with the connection free to read them.
+    using PageArrived = std::function<void(const QStringList& pageDns)>;
     ResultCode SearchDnsForReads(const QString& base, const QString& filter,
                                  const QString& attributeNames, QStringList& dns,
-                                 ResultCode& searchCode);
+                                 ResultCode& searchCode, const PageArrived& pageArrived = {});
     DirectoryConnectionHold(const DirectoryConnectionHold&) = delete;
     DirectoryConnectionHold& operator=(const DirectoryConnectionHold&) = delete;
 

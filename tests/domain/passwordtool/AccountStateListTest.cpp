@@ -107,7 +107,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
     SelectRow(QStringLiteral("jdupont"));
     Fiche().LVUtilisateurs->setFocus();
     presenter.AnswerDialog({PressCancel(), PressCancel()});
-    QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_Return);
+    ResetAndWait([this] { QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_Return); });
     ASSERT_EQ(presenter.dialogShowings, 1);
     EXPECT_EQ(presenter.showings[0].accountLine,
               QStringLiteral("Account : Jean Dupont (jdupont)\nContainer : Staff"));
@@ -117,7 +117,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
     ASSERT_NE(Fiche().SelectedRow(), nullptr);
     EXPECT_EQ(Fiche().SelectedRow()->caption, QStringLiteral("jdupont"));
 
-    QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_F2);
+    ResetAndWait([this] { QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_F2); });
     EXPECT_EQ(presenter.dialogShowings, 2);
 
     Variables::FrenchMode = true;
@@ -147,7 +147,7 @@ TEST_F(AccountStateList, ContextMenuResetsAndCopiesTheLogonName)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("amartin"));
 
     presenter.AnswerDialog({PressCancel()});
-    Fiche().Reinitialiserlemotdepasse1->trigger();
+    ResetAndWait([this] { Fiche().Reinitialiserlemotdepasse1->trigger(); });
     ASSERT_EQ(presenter.dialogShowings, 1);
     EXPECT_EQ(presenter.showings[0].accountLine,
               QStringLiteral("Account : Martin, Anne (amartin)\nContainer : Staff"));
@@ -166,6 +166,34 @@ TEST_F(AccountStateList, BuiltInAndProtectedAccountsAreWarnedOf)
         EXPECT_EQ(presenter.showings.back().warningShown, QByteArray(id) != "jdupont");
     }
     EXPECT_TRUE(presenter.messages.empty());
+}
+
+TEST_F(AccountStateList, AMemberOfAPrivilegedGroupIsWarnedOfAndMustBeConfirmed)
+{
+    Open(kStaffBase);
+    // Samba keeps no adminCount: only the groups say that nnotitle is an administrator.
+    const QString admins = QStringLiteral("CN=Domain Admins,CN=Users,") + Variables::DomainDn;
+    const QString dn = StaffDn(QStringLiteral("CN=Nina Notitle"));
+    ASSERT_TRUE(DirectoryProbe::AddValue(Variables::PdcName, admins, QStringLiteral("member"), dn));
+    Search(QStringLiteral("nnotitle"));
+    SelectRow(QStringLiteral("nnotitle"));
+    const QString before = Attribute(dn, "pwdLastSet");
+    // OK alone resets nothing: the dialog stays until it is cancelled.
+    presenter.AnswerDialog({TickAndPressOk(FreshPassword(), false), PressCancel()});
+    DoubleClick();
+    EXPECT_TRUE(DirectoryProbe::RemoveValue(Variables::PdcName, admins, QStringLiteral("member"), dn));
+    ASSERT_EQ(presenter.showings.size(), 2u);
+    EXPECT_TRUE(presenter.showings[0].warningShown);
+    EXPECT_TRUE(presenter.showings[0].confirmShown);
+    EXPECT_FALSE(presenter.showings[0].okEnabled);
+    EXPECT_TRUE(presenter.messages.empty());
+    EXPECT_EQ(Attribute(dn, "pwdLastSet"), before);
+
+    // Out of the group again: an ordinary account.
+    presenter.AnswerDialog({PressCancel()});
+    DoubleClick();
+    EXPECT_FALSE(presenter.showings.back().warningShown);
+    EXPECT_FALSE(presenter.showings.back().confirmShown);
 }
 
 TEST_F(AccountStateList, UnlockOfferedTickedAndDoneWithThePassword)
@@ -187,6 +215,9 @@ TEST_F(AccountStateList, UnlockOfferedTickedAndDoneWithThePassword)
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     EXPECT_EQ(Attribute(dn, "lockoutTime"), QStringLiteral("0"));
+    // The row shows the account unlocked at once.
+    ASSERT_NE(RowOf(QStringLiteral("slocked")), nullptr);
+    EXPECT_FALSE(RowOf(QStringLiteral("slocked"))->state.lockedOut);
     EXPECT_TRUE(DirectoryProbe::CanLogOn(QStringLiteral("slocked"), password));
 }
 
@@ -211,6 +242,9 @@ TEST_F(AccountStateList, EnableOfferedUntickedAndDoneWithThePassword)
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     EXPECT_EQ(Attribute(dn, "userAccountControl"), QStringLiteral("512"));
+    ASSERT_NE(RowOf(QStringLiteral("senable")), nullptr);
+    EXPECT_FALSE(RowOf(QStringLiteral("senable"))->state.disabled);
+    EXPECT_EQ(PasswordTool::MarkOf(RowOf(QStringLiteral("senable"))->state), PasswordTool::StateMark::Active);
     EXPECT_TRUE(DirectoryProbe::CanLogOn(QStringLiteral("senable"), password));
 }
 

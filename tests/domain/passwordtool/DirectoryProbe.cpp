@@ -52,7 +52,11 @@ bool CanLogOn(const QString& user, const QString& password)
            && kinit.exitCode() == 0;
 }
 
-bool Replace(const QString& host, const QString& dn, const QString& attribute, const QString& value)
+namespace {
+
+// One change of dn with ldapmodify over GSSAPI: operation is replace, add or delete.
+bool Modify(const QString& host, const QString& dn, const char* operation, const QString& attribute,
+            const QString& value)
 {
     QProcess modify;
     modify.start(QStringLiteral("ldapmodify"),
@@ -60,12 +64,29 @@ bool Replace(const QString& host, const QString& dn, const QString& attribute, c
                   QStringLiteral("-H"), QStringLiteral("ldap://") + host});
     if (!modify.waitForStarted(10000))
         return false;
-    modify.write(QStringLiteral("dn: %1\nchangetype: modify\nreplace: %2\n%2: %3\n-\n\n")
-                     .arg(dn, attribute, value)
+    modify.write(QStringLiteral("dn: %1\nchangetype: modify\n%2: %3\n%3: %4\n-\n\n")
+                     .arg(dn, QLatin1String(operation), attribute, value)
                      .toUtf8());
     modify.closeWriteChannel();
     return modify.waitForFinished(30000) && modify.exitStatus() == QProcess::NormalExit
            && modify.exitCode() == 0;
+}
+
+} // namespace
+
+bool Replace(const QString& host, const QString& dn, const QString& attribute, const QString& value)
+{
+    return Modify(host, dn, "replace", attribute, value);
+}
+
+bool AddValue(const QString& host, const QString& dn, const QString& attribute, const QString& value)
+{
+    return Modify(host, dn, "add", attribute, value);
+}
+
+bool RemoveValue(const QString& host, const QString& dn, const QString& attribute, const QString& value)
+{
+    return Modify(host, dn, "delete", attribute, value);
 }
 
 void LockOut(const QString& user)

@@ -19,6 +19,10 @@ bool CanLogOn(const QString& user, const QString& password);
 // administrator's tool would; true on success.
 bool Replace(const QString& host, const QString& dn, const QString& attribute, const QString& value);
 
+// Adds value to, or removes it from, attribute of dn (a group's members).
+bool AddValue(const QString& host, const QString& dn, const QString& attribute, const QString& value);
+bool RemoveValue(const QString& host, const QString& dn, const QString& attribute, const QString& value);
+
 // Locks user out: logons with a wrong password until the domain locks it.
 void LockOut(const QString& user);
 

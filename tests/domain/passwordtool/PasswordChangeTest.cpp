@@ -65,8 +65,11 @@ TEST_F(PasswordChange, MustChangeSetsPwdLastSetToZero)
     presenter.AnswerDialog({TickAndPressOk(FreshPassword(), true)});
     DoubleClick();
     ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
+    EXPECT_EQ(presenter.messages[0].text,
+              QStringLiteral("Password has been changed !\nThe user must change it at the next logon."));
     EXPECT_EQ(PwdLastSet(), QStringLiteral("0"));
+    // The row shows it at once.
+    EXPECT_TRUE(RowOf(QStringLiteral("pwtest2"))->state.mustChange);
 
     // Cleared again: the password alone is written and pwdLastSet is a date.
     presenter.AnswerDialog({TickAndPressOk(FreshPassword(), false)});
@@ -86,34 +89,72 @@ TEST_F(PasswordChange, HiddenCheckBoxStillSendsTheConfiguredMustChange)
     EXPECT_EQ(PwdLastSet(), QStringLiteral("0"));
 }
 
-TEST_F(PasswordChange, PasswordRefusedByPolicyShowsTheSystemTextAndCode)
+TEST_F(PasswordChange, ARefusalNamesTheRulesThisPasswordBreaksAndSendsNothing)
 {
     OpenOn(QStringLiteral("pwtest3"));
     const QString before = PwdLastSet();
-    presenter.AnswerDialog({TickAndPressOk(QStringLiteral("a"), true)});
-    DoubleClick();
-    ASSERT_EQ(presenter.messages.size(), 1u);
-    EXPECT_EQ(presenter.messages[0].icon, ModalPresenter::Icon::Error);
-    const QString systemText = Utils::SystemErrorText(0x8007052D);
-    EXPECT_FALSE(systemText.isEmpty());
-    // The domain's rules follow, read from the domain object.
-    EXPECT_EQ(presenter.messages[0].text,
-              QStringLiteral("Password has not been changed !\n%1 (Code : 0x8007052D)\n"
-                             "At least 7 characters, complexity required, different from the last 24, "
-                             "1 day at least between two changes")
-                  .arg(systemText));
+    const QString kinds = QStringLiteral(
+        "not varied enough : three kinds of characters are needed among capitals, small letters, digits and signs");
+    struct Case {
+        const char* password;
+        QString rules;
+    };
+    // The test domain asks for 7 characters and complexity; history (24) and
+    // minimum age (1 day) do not hold a reset and are not named.
+    const Case cases[] = {
+        {"abc", QStringLiteral("- too short : at least 7 characters\n- ") + kinds},
+        {"Abcdefgh", QStringLiteral("- ") + kinds},
+        {"Pwtest3-2024", QStringLiteral("- contains the account's name : pwtest3")},
+    };
+    std::size_t shown = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        presenter.AnswerDialog({TickAndPressOk(QString::fromUtf8(c.password), true)});
+        DoubleClick();
+        ASSERT_EQ(presenter.messages.size(), ++shown);
+        EXPECT_EQ(presenter.messages.back().icon, ModalPresenter::Icon::Error);
+        EXPECT_EQ(presenter.messages.back().text.toStdString(),
+                  (QStringLiteral("Password has not been changed !\nThe password breaks the domain's rules :\n")
+                   + c.rules)
+                      .toStdString());
+    }
     // Nothing at all was written: not even the must-change flag.
     EXPECT_EQ(PwdLastSet(), before);
 
     Variables::FrenchMode = true;
     presenter.AnswerDialog({TickAndPressOk(QStringLiteral("a"), false)});
     DoubleClick();
-    ASSERT_EQ(presenter.messages.size(), 2u);
-    EXPECT_TRUE(presenter.messages[1].text.startsWith(
-        QStringLiteral("Le mot de passe n'a pas \u00e9t\u00e9 chang\u00e9 !\n")));
-    EXPECT_TRUE(presenter.messages[1].text.endsWith(
-        QStringLiteral(" (Code : 0x8007052D)\nAu moins 7 caract\u00e8res, complexit\u00e9 exig\u00e9e, "
-                       "diff\u00e9rent des 24 derniers, 1 jour au moins entre deux changements")));
+    ASSERT_EQ(presenter.messages.size(), shown + 1);
+    EXPECT_EQ(presenter.messages.back().text,
+              QString::fromUtf8("Le mot de passe n'a pas été changé !\nLe mot de passe ne respecte pas les "
+                                "règles du domaine :\n- trop court : au moins 7 caractères\n- pas assez varié : "
+                                "il faut trois sortes de caractères parmi majuscules, minuscules, chiffres et signes"));
+}
+
+TEST_F(PasswordChange, ANeverExpiringPasswordIsNotAskedToChangeAndTheMessageSaysSo)
+{
+    Open(kStaffBase);
+    Search(QStringLiteral("snoexpire"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    Select(QStringLiteral("snoexpire"));
+    const QString dn = Rows().Row(0)->text(PasswordTool::UserRow::DistinguishedName);
+    const QString password = FreshPassword();
+    // The box is off; ticked by force, it still asks nothing.
+    presenter.AnswerDialog({TickAndPressOk(password, true)});
+    DoubleClick();
+    ASSERT_EQ(presenter.showings.size(), 1u);
+    EXPECT_FALSE(presenter.showings[0].mustChangeChecked);
+    EXPECT_FALSE(presenter.showings[0].mustChangeEnabled);
+    EXPECT_TRUE(presenter.showings[0].noExpiryNoteShown);
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    EXPECT_EQ(presenter.messages[0].text,
+              QStringLiteral("Password has been changed !\n"
+                             "The password never expires : the user will not be asked to change it."));
+    // No pwdLastSet 0 that would claim a change the user is never asked for.
+    EXPECT_NE(DirectoryProbe::Value(Variables::PdcName, dn, QStringLiteral("pwdLastSet")), QStringLiteral("0"));
+    EXPECT_TRUE(DirectoryProbe::CanLogOn(QStringLiteral("snoexpire"), password));
+    // The administrator's choice stays for the next account.
+    EXPECT_TRUE(Variables::MustChangePassword);
 }
 
 TEST_F(PasswordChange, UsersNamedInAnyScriptGetTheirNewPassword)

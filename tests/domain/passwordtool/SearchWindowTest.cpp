@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 
 using PasswordTool::UserRow;
@@ -201,8 +202,10 @@ TEST_F(SearchWindow, FilterWithoutPlaceholderIgnoresTheText)
     EXPECT_EQ(Rows().Row(0)->caption, QStringLiteral("jdupont"));
 }
 
-TEST_F(SearchWindow, SortByLastNameFoldsAsciiOnly)
+TEST_F(SearchWindow, SortByLastNameFollowsTheUsersLanguage)
 {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     Open(kStaffBase);
     Search(QStringLiteral("*"));
     ASSERT_GE(Rows().rowCount(), 11);
@@ -216,12 +219,19 @@ TEST_F(SearchWindow, SortByLastNameFoldsAsciiOnly)
     ASSERT_GE(lower, 0);
     ASSERT_GE(upper, 0);
     EXPECT_EQ(std::abs(lower - upper), 1);
-    // Émile is not folded: it comes after Zoé, and only the Cyrillic name after it.
+    // Émile sorts among the E, between Doe and Lockout; the Cyrillic name comes last.
     EXPECT_EQ(lastNames.indexOf(QString::fromUtf8("Петрова")), lastNames.size() - 1);
-    EXPECT_EQ(lastNames.indexOf(QStringLiteral("\u00c9mile")), lastNames.size() - 2);
-    EXPECT_EQ(lastNames.indexOf(QStringLiteral("Zo\u00e9")), lastNames.size() - 3);
+    EXPECT_EQ(lastNames.indexOf(QStringLiteral("Zo\u00e9")), lastNames.size() - 2);
+    EXPECT_GT(lastNames.indexOf(QStringLiteral("\u00c9mile")), lastNames.indexOf(QStringLiteral("Doe")));
+    EXPECT_LT(lastNames.indexOf(QStringLiteral("\u00c9mile")), lastNames.indexOf(QStringLiteral("Lockout")));
     for (int i = 1; i < Rows().rowCount(); ++i)
         EXPECT_LE(Fiche().LVUtilisateursCompare(*Rows().Row(i - 1), *Rows().Row(i)), 0) << i;
+    // A second click turns the order over.
+    Fiche().LVUtilisateursColumnClick(1);
+    EXPECT_EQ(Rows().Row(0)->text(UserRow::LastName), QString::fromUtf8("Петрова"));
+    for (int i = 1; i < Rows().rowCount(); ++i)
+        EXPECT_LE(Fiche().LVUtilisateursCompare(*Rows().Row(i - 1), *Rows().Row(i)), 0) << i;
+    QLocale::setDefault(previous);
 }
 
 TEST_F(SearchWindow, StopKeepsTheRowsReadSoFarAndANewSearchReadsAll)

@@ -3,6 +3,7 @@
 // why, and a start-up that found no domain shows the window at once and finds
 // it at the next search. These stop the controller: they run alone.
 
+#include "DirectoryProbe.h"
 #include "ToolOnTheDomain.h"
 #include "stalled_controller.h"
 
@@ -11,7 +12,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+
+#include <optional>
 
 using StalledControllerWindow = ToolOnTheDomain;
 
@@ -81,4 +85,75 @@ TEST_F(StalledControllerWindow, WindowShowsAtOnceWithAStalledControllerAndTheNex
     ASSERT_EQ(Rows().rowCount(), 1);
     EXPECT_EQ(Rows().Row(0)->caption, QStringLiteral("lnowak"));
     EXPECT_TRUE(presenter.messages.empty());
+}
+
+TEST_F(StalledControllerWindow, StopEndsASearchThatWaitsOnTheController)
+{
+    Open(kBulkBase);
+    QSignalSpy finished(&Fiche(), &TFichePrincipale::searchFinished);
+    {
+        StalledController stalled;
+        ASSERT_TRUE(stalled.stopped());
+        Fiche().ERecherche->setText(QStringLiteral("*"));
+        Fiche().btnRechercher->click();
+        // The busy window and its Stop come while the search waits.
+        QTRY_VERIFY_WITH_TIMEOUT(Busy().isVisible(), 10000);
+        ASSERT_TRUE(Fiche().SearchRunning());
+        EXPECT_FALSE(Busy().BtnArret->isHidden());
+        Busy().BtnArret->click();
+        // Stop gives the wait up: the search ends while the controller is still stopped.
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(15000));
+        EXPECT_FALSE(Fiche().SearchRunning());
+    }
+    EXPECT_FALSE(Busy().isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Rows().rowCount(), 0);
+    EXPECT_EQ(Fiche().StatusCount->text(), QStringLiteral("0 user(s) (incomplete list : search stopped)"));
+    EXPECT_TRUE(presenter.messages.empty());
+
+    Search(QStringLiteral("*"));
+    EXPECT_EQ(Rows().rowCount(), 2000);
+}
+
+TEST_F(StalledControllerWindow, StopEndsAResetThatWaitsOnTheControllerAndSaysWhatHappened)
+{
+    Open(kStaffBase);
+    Search(QStringLiteral("pwtest1"));
+    ASSERT_EQ(Rows().rowCount(), 1);
+    Select(QStringLiteral("pwtest1"));
+    const QString dn = Rows().Row(0)->text(PasswordTool::UserRow::DistinguishedName);
+    const QString before = DirectoryProbe::Value(Variables::PdcName, dn, QStringLiteral("pwdLastSet"));
+    ASSERT_FALSE(before.isEmpty());
+
+    // The controller stops once the password is confirmed: the write waits on it.
+    std::optional<StalledController> stalled;
+    presenter.AnswerDialog({[&](TFicheMotDePasse& fiche) {
+        stalled.emplace();
+        TickAndPressOk(FreshPassword(), false)(fiche);
+    }});
+    QSignalSpy finished(&Fiche(), &TFichePrincipale::passwordChangeFinished);
+    Fiche().LVUtilisateursDblClick();
+    // The account's groups are read first, then the dialog opens.
+    QTRY_VERIFY_WITH_TIMEOUT(stalled.has_value(), 20000);
+    ASSERT_TRUE(stalled->stopped());
+    ASSERT_TRUE(Fiche().PasswordWriteRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(Busy().isVisible(), 10000);
+    Busy().BtnArret->click();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(15000));
+    EXPECT_FALSE(Fiche().PasswordWriteRunning());
+    EXPECT_FALSE(Busy().isVisible());
+    stalled.reset();
+
+    // What it says is what the account shows.
+    ASSERT_EQ(presenter.messages.size(), 1u);
+    const QString after = DirectoryProbe::Value(Variables::PdcName, dn, QStringLiteral("pwdLastSet"));
+    if (after == before) {
+        EXPECT_EQ(presenter.messages[0].icon, ModalPresenter::Icon::Error);
+        EXPECT_TRUE(presenter.messages[0].text.startsWith(QStringLiteral("Password has not been changed !\n")))
+            << presenter.messages[0].text.toStdString();
+    } else {
+        EXPECT_TRUE(presenter.messages[0].text.startsWith(QStringLiteral("Password has been changed !\n")))
+            << presenter.messages[0].text.toStdString();
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

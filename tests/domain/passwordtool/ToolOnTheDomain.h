@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 // The configurations the tests open with: the search base is the container of the
@@ -84,8 +85,15 @@ protected:
     // Double-clicks the selected row and waits for the write's outcome.
     void DoubleClick()
     {
+        ResetAndWait([this] { Fiche().LVUtilisateursDblClick(); });
+    }
+
+    // Starts a reset (a key, a menu command) and waits until it has ended:
+    // the account's groups are read before the dialog opens, the password after.
+    void ResetAndWait(const std::function<void()>& start)
+    {
         QSignalSpy finished(&Fiche(), &TFichePrincipale::passwordChangeFinished);
-        Fiche().LVUtilisateursDblClick();
+        start();
         if (Fiche().PasswordWriteRunning()) {
             ASSERT_TRUE(finished.wait(kWaitMs));
         }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -130,7 +131,9 @@ TEST(MainWindow, LayoutColoursStatusBarAndFocus)
     fiche.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&fiche));
 
-    EXPECT_EQ(fiche.size(), QSize(504, 244));
+    // The layout as built at 504 x 244.
+    fiche.resize(504, 244);
+    QCoreApplication::processEvents();
     EXPECT_EQ(fiche.palette().color(QPalette::Window), QColor(30, 139, 225));
     EXPECT_EQ(fiche.GroupBox1->height(), 105);
     EXPECT_EQ(fiche.StatusBar->height(), 19);
@@ -159,9 +162,11 @@ TEST(MainWindow, LayoutColoursStatusBarAndFocus)
     EXPECT_EQ(fiche.ERecherche->selectedText(), QStringLiteral("*"));
 }
 
-TEST(MainWindow, ColumnClickSortsAscendingWithAsciiFoldingOnly)
+TEST(MainWindow, ColumnClicksSortByTheUsersLanguageAndASecondClickTurnsTheOrderOver)
 {
     ResetGlobals(false);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     ScriptedPresenter presenter;
     ProgramFolder folder(QByteArray{});
     ProgramWindows windows(presenter, folder.path());
@@ -171,38 +176,82 @@ TEST(MainWindow, ColumnClickSortsAscendingWithAsciiFoldingOnly)
     list->Append(Row("anne1", "anne", "x", "Zeta"));
     list->Append(Row("bob", "Bob", "y", "Alpha"));
     list->Append(Row("anne2", "Anne", "z", "Mid"));
+    list->Append(Row("emile", "\xc3\x89mile", "w", "Beta"));
     list->Publish();
 
     fiche.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
-    // A click on the header of column 1 sorts by last name.
     QHeaderView* header = fiche.LVUtilisateurs->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+    auto clickHeader = [header](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    // A click on the header of column 1 sorts by last name: Émile among the
+    // E, anne and Anne equal and in their order.
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    clickHeader(1);
     EXPECT_EQ(Variables::SortColumn, 1);
-    // anne and Anne are equal and keep their order; É sorts after Z.
-    EXPECT_EQ(Column(fiche, 0), (QStringList{QStringLiteral("anne1"), QStringLiteral("anne2"),
-                                             QStringLiteral("bob"), QStringLiteral("ezoe")}));
-    EXPECT_EQ(Column(fiche, 2).last(), QStringLiteral("\u00c9mile"));
-    fiche.LVUtilisateursColumnClick(2);
-    EXPECT_EQ(Column(fiche, 2).last(), QStringLiteral("\u00c9mile")); // after x, y, z
+    EXPECT_EQ(Column(fiche, 0), (QStringList{"anne1", "anne2", "bob", "emile", "ezoe"}));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A second click turns it over, a third back.
+    clickHeader(1);
+    EXPECT_EQ(Column(fiche, 0), (QStringList{"ezoe", "emile", "bob", "anne1", "anne2"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickHeader(1);
+    EXPECT_EQ(Column(fiche, 0).first(), QStringLiteral("anne1"));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // Another column starts ascending.
     fiche.LVUtilisateursColumnClick(3);
-    EXPECT_EQ(Column(fiche, 3), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Mid"),
-                                             QStringLiteral("Staff"), QStringLiteral("Zeta")}));
+    EXPECT_EQ(Column(fiche, 3), (QStringList{"Alpha", "Beta", "Mid", "Staff", "Zeta"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 
-    // The selection follows its row through a sort; a second click sorts the same way.
+    // The selection follows its row through a sort.
     fiche.LVUtilisateurs->setCurrentIndex(list->index(0, 0)); // Alpha: bob
     fiche.LVUtilisateursColumnClick(0);
     fiche.LVUtilisateursColumnClick(0);
     ASSERT_NE(fiche.SelectedRow(), nullptr);
     EXPECT_EQ(fiche.SelectedRow()->caption, QStringLiteral("bob"));
-    EXPECT_EQ(Column(fiche, 0).first(), QStringLiteral("anne1"));
+    EXPECT_EQ(Column(fiche, 0).first(), QStringLiteral("ezoe"));
 
     // New rows are not sorted until a header is clicked again.
     list->Append(Row("aaa", "A", "A", "A"));
     list->Publish();
     EXPECT_EQ(Column(fiche, 0).last(), QStringLiteral("aaa"));
     EXPECT_EQ(Variables::SortColumn, 0);
+    QLocale::setDefault(previous);
+}
+
+TEST(MainWindow, OpensShowingAboutTwentyRowsAndKeepsItsSizeAndPlace)
+{
+    ResetGlobals(false);
+    ScriptedPresenter presenter;
+    ProgramFolder folder(QByteArray{});
+    const QRect chosen(40, 50, 700, 520);
+    {
+        ProgramWindows windows(presenter, folder.path());
+        TFichePrincipale& fiche = windows.FichePrincipale;
+        for (int i = 0; i < 40; ++i)
+            fiche.Utilisateurs->Append(Row("u", "Last", "First", "Staff"));
+        fiche.Utilisateurs->Publish();
+        fiche.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fiche));
+        const int rowHeight = fiche.LVUtilisateurs->sizeHintForRow(0);
+        ASSERT_GT(rowHeight, 0);
+        EXPECT_GE(fiche.LVUtilisateurs->viewport()->height() / rowHeight, 19);
+        EXPECT_LE(fiche.LVUtilisateurs->viewport()->height() / rowHeight, 24);
+        // Resizable, and kept when it closes.
+        EXPECT_EQ(fiche.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        fiche.setGeometry(chosen);
+        QCoreApplication::processEvents();
+        fiche.close();
+    }
+    ProgramWindows again(presenter, folder.path());
+    again.FichePrincipale.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again.FichePrincipale));
+    EXPECT_EQ(again.FichePrincipale.geometry(), chosen);
 }
 
 TEST(MainWindow, TipAndDoubleClickFollowThePointerAndTheSelection)

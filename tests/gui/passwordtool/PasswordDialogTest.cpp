@@ -42,6 +42,88 @@ TEST(PasswordDialog, CancelEndsWithoutAPassword)
     EXPECT_TRUE(presenter.messages.empty());
 }
 
+TEST(PasswordDialog, EscapeCancelsInsteadOfBringingTheDialogBack)
+{
+    ScriptedPresenter presenter;
+    const Outcome outcome = RunDialogWith(presenter, {PressEscape(), TickAndPressOk(QStringLiteral("x"), true)});
+    EXPECT_FALSE(outcome.confirmed);
+    EXPECT_EQ(presenter.dialogShowings, 1);
+    EXPECT_TRUE(presenter.messages.empty());
+}
+
+TEST(PasswordDialog, NeverExpiringPasswordIsNotAskedToChange)
+{
+    using PasswordTool::AccountState;
+    Variables::FrenchMode = false;
+    AccountState neverExpires;
+    neverExpires.known = neverExpires.neverExpires = true;
+    ScriptedPresenter presenter;
+    TFicheMotDePasse fiche(nullptr, presenter);
+    fiche.SetAccount({QStringLiteral("Nora"), QStringLiteral("snoexpire"), QStringLiteral("Staff"), neverExpires});
+    // Ticked by force, the box still asks nothing.
+    presenter.AnswerDialog({[](TFicheMotDePasse& f) {
+        EXPECT_EQ(f.LSansExpiration->text(),
+                  QStringLiteral("This account's password never expires : the change will not be asked."));
+        TickAndPressOk(QStringLiteral("x"), true)(f);
+    }});
+    QString password;
+    bool mustChange = true;
+    ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+    ASSERT_EQ(presenter.showings.size(), 1u);
+    EXPECT_FALSE(presenter.showings[0].mustChangeChecked);
+    EXPECT_FALSE(presenter.showings[0].mustChangeEnabled);
+    EXPECT_TRUE(presenter.showings[0].noExpiryNoteShown);
+    EXPECT_FALSE(fiche.MustChangeChosen());
+    EXPECT_TRUE(mustChange); // the administrator's choice stays for the next account
+
+    // The next account takes the box as it was.
+    fiche.SetAccount({QStringLiteral("Jean"), QStringLiteral("jdupont"), QStringLiteral("Staff"), {}});
+    presenter.AnswerDialog({TypeAndPressOk(QStringLiteral("x"), QStringLiteral("x"))});
+    ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+    EXPECT_TRUE(presenter.showings[1].mustChangeChecked);
+    EXPECT_TRUE(presenter.showings[1].mustChangeEnabled);
+    EXPECT_FALSE(presenter.showings[1].noExpiryNoteShown);
+    EXPECT_TRUE(fiche.MustChangeChosen());
+}
+
+TEST(PasswordDialog, AProtectedAccountIsResetOnlyOnceConfirmed)
+{
+    using PasswordTool::AccountState;
+    Variables::FrenchMode = false;
+    AccountState protectedOne;
+    protectedOne.known = protectedOne.protectedAccount = true;
+    ScriptedPresenter presenter;
+    TFicheMotDePasse fiche(nullptr, presenter);
+    fiche.SetAccount({QString(), QStringLiteral("Administrator"), QStringLiteral("Users"), protectedOne});
+    auto typeAndEnter = [](TFicheMotDePasse& f) {
+        f.EMotDePasse->setText(QStringLiteral("Vk-2024-ok!"));
+        f.Econfirmation->setText(QStringLiteral("Vk-2024-ok!"));
+        QTest::keyClick(f.Econfirmation, Qt::Key_Return);
+        f.BtnOK->click();
+    };
+    auto confirmAndOk = [](TFicheMotDePasse& f) {
+        f.CBConfirmer->setChecked(true);
+        TypeAndPressOk(QStringLiteral("Vk-2024-ok!"), QStringLiteral("Vk-2024-ok!"))(f);
+    };
+    presenter.AnswerDialog({typeAndEnter, confirmAndOk});
+    QString password;
+    bool mustChange = false;
+    ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+    // Enter and OK did nothing at the first showing; the second confirmed.
+    ASSERT_EQ(presenter.showings.size(), 2u);
+    EXPECT_TRUE(presenter.showings[0].confirmShown);
+    EXPECT_FALSE(presenter.showings[0].okEnabled);
+    EXPECT_FALSE(presenter.showings[1].okEnabled); // unticked again at every showing
+    EXPECT_EQ(fiche.CBConfirmer->text(), QStringLiteral("Confirm the reset of this protected account"));
+
+    // Other accounts: nothing to confirm.
+    fiche.SetAccount({QString(), QStringLiteral("jdupont"), QStringLiteral("Staff"), {}});
+    presenter.AnswerDialog({TypeAndPressOk(QStringLiteral("a"), QStringLiteral("a"))});
+    ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));
+    EXPECT_FALSE(presenter.showings[2].confirmShown);
+    EXPECT_TRUE(presenter.showings[2].okEnabled);
+}
+
 TEST(PasswordDialog, DifferingEntriesBringTheDialogBackEmptyWithTheOpeningState)
 {
     ScriptedPresenter presenter;
@@ -165,7 +247,10 @@ TEST(PasswordDialog, NamesItsAccountAndOffersWhatItsStateNeeds)
         ScriptedPresenter presenter;
         TFicheMotDePasse fiche(nullptr, presenter);
         fiche.SetAccount(c.account);
-        presenter.AnswerDialog({TickAndPressOk(QStringLiteral("x"), false)});
+        presenter.AnswerDialog({[](TFicheMotDePasse& f) {
+            f.CBConfirmer->setChecked(true); // a protected account asks for it
+            TickAndPressOk(QStringLiteral("x"), false)(f);
+        }});
         QString password;
         bool mustChange = false;
         ASSERT_TRUE(fiche.SaisieMDP(password, mustChange, false));

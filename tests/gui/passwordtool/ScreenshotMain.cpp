@@ -8,6 +8,7 @@
 #include "ProgramWindows.h"
 #include "UserListModel.h"
 #include "Variables.h"
+#include "WindowLook.h"
 
 #include "shared/Utils.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSettings>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
     const QString output = QString::fromLocal8Bit(argv[1]);
 
     QTemporaryDir folder;
+    // The size and place of the user's own runs neither show here nor change.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
     {
         QFile config(folder.filePath(QStringLiteral("VeskPasswords.cfg")));
         if (!config.open(QIODevice::WriteOnly))
@@ -48,6 +52,7 @@ int main(int argc, char** argv)
     ProgramWindows windows(presenter, folder.path());
     TFichePrincipale& fiche = windows.FichePrincipale;
     fiche.resize(560, 330);
+    WindowLook::CentreOnScreen(&fiche);
     fiche.show();
 
     int status = 1;

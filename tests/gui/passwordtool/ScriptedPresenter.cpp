@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 void ScriptedPresenter::ShowMessage(QWidget*, Icon icon, const QString& text)
 {
@@ -24,7 +25,9 @@ void ScriptedPresenter::RunDialog(QDialog& dialog)
                         shownText(fiche.LCompte), shownText(fiche.LDifference),
                         fiche.LAvertissement->isVisible(), fiche.CBDeverrouiller->isVisible(),
                         fiche.CBDeverrouiller->isChecked(), fiche.CBActiver->isVisible(),
-                        fiche.CBActiver->isChecked()});
+                        fiche.CBActiver->isChecked(), fiche.CBMdpDoitEtreChange->isEnabled(),
+                        fiche.LSansExpiration->isVisible(), fiche.CBConfirmer->isVisible(),
+                        fiche.BtnOK->isEnabled()});
     DialogStep step = PressCancel();
     if (!steps_.empty()) {
         step = std::move(steps_.front());
@@ -71,4 +74,9 @@ ScriptedPresenter::DialogStep TickAndPressCancel(bool mustChange)
         fiche.CBMdpDoitEtreChange->setChecked(mustChange);
         fiche.BtnAnnuler->click();
     };
+}
+
+ScriptedPresenter::DialogStep PressEscape()
+{
+    return [](TFicheMotDePasse& fiche) { QTest::keyClick(fiche.EMotDePasse, Qt::Key_Escape); };
 }

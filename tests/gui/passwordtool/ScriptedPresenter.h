@@ -44,6 +44,10 @@ public:
         bool unlockChecked;
         bool enableShown;
         bool enableChecked;
+        bool mustChangeEnabled;
+        bool noExpiryNoteShown;
+        bool confirmShown; // a protected account's reset asks to be confirmed
+        bool okEnabled;
     };
     std::vector<Showing> showings;
 
@@ -56,3 +60,5 @@ ScriptedPresenter::DialogStep TypeAndPressOk(const QString& password, const QStr
 ScriptedPresenter::DialogStep TickAndPressOk(const QString& password, bool mustChange);
 ScriptedPresenter::DialogStep PressCancel();
 ScriptedPresenter::DialogStep TickAndPressCancel(bool mustChange);
+// Escape on the dialog, as a user would press it.
+ScriptedPresenter::DialogStep PressEscape();

@@ -2,42 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 using namespace PasswordTool;
 
 namespace {
 
-int Sign(int value)
+UserRow Named(const char* id, const char* lastName)
 {
-    return (value > 0) - (value < 0);
+    UserRow row;
+    row.caption = QString::fromUtf8(id);
+    row.further[UserRow::LastName] = QString::fromUtf8(lastName);
+    return row;
 }
+
+QStringList Ids(const std::vector<UserRow>& rows, const std::vector<int>& order)
+{
+    QStringList ids;
+    for (int i : order)
+        ids << rows[std::size_t(i)].caption;
+    return ids;
+}
+
+// The user's language for the scope of a test.
+class FrenchLocale {
+public:
+    FrenchLocale() { QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); }
+    ~FrenchLocale() { QLocale::setDefault(previous_); }
+
+private:
+    QLocale previous_;
+};
 
 } // namespace
 
-TEST(RowOrder, FoldsOnlyAsciiLetters)
+TEST(RowOrder, NamesSortByTheUsersLanguageBothWays)
 {
-    struct Case {
-        const char* first;
-        const char* second;
-        int sign;
+    const FrenchLocale french;
+    const std::vector<UserRow> rows = {
+        Named("ezoe", "Zo\xc3\xa9"),     Named("anne1", "anne"), Named("emile", "\xc3\x89mile"),
+        Named("anne2", "Anne"),          Named("bob", "Bob"),    Named("olga", "\xd0\x9f\xd0\xb5\xd1\x82\xd1\x80\xd0\xbe\xd0\xb2\xd0\xb0"),
     };
-    const Case cases[] = {
-        {"anne", "Anne", 0},
-        {"", "", 0},
-        {"a", "B", -1},           // folded: A < B
-        {"_", "a", 1},            // '_' (0x5F) sorts after the folded 'A' (0x41)
-        {"Zo\xc3\xa9", "\xc3\x89mile", -1}, // É is not folded: it sorts after Z
-        {"\xc3\xa9", "\xc3\x89", 1},        // é and É stay apart
-        {"ab", "abc", -1},
-        {"abc", "ab", 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
-        EXPECT_EQ(Sign(CompareFoldedAscii(QString::fromUtf8(c.first), QString::fromUtf8(c.second))),
-                  c.sign);
-    }
-    // The first differing pair decides by its difference, else the lengths.
-    EXPECT_EQ(CompareFoldedAscii(QStringLiteral("a"), QStringLiteral("C")), 'A' - 'C');
-    EXPECT_EQ(CompareFoldedAscii(QStringLiteral("ab"), QStringLiteral("abcd")), -2);
+    // Émile among the E, before Zoé; anne and Anne equal, in their order; Cyrillic after Latin.
+    EXPECT_EQ(Ids(rows, RowOrder(rows, 1, false)),
+              (QStringList{"anne1", "anne2", "bob", "emile", "ezoe", "olga"}));
+    // Descending turns the order over, and equal rows still keep theirs.
+    EXPECT_EQ(Ids(rows, RowOrder(rows, 1, true)),
+              (QStringList{"olga", "ezoe", "emile", "bob", "anne1", "anne2"}));
+    EXPECT_LT(CompareUserRows(rows[2], rows[0], 1, RowCollator()), 0);
+    EXPECT_EQ(CompareUserRows(rows[1], rows[3], 1, RowCollator()), 0);
 }
 
 TEST(RowOrder, ComparesTheClickedColumn)
@@ -52,18 +65,21 @@ TEST(RowOrder, ComparesTheClickedColumn)
     second.further[UserRow::LastName] = QStringLiteral("Beta");
     second.further[UserRow::Container] = QStringLiteral("Alpha");
     second.further[UserRow::DistinguishedName] = QStringLiteral("CN=b,OU=Alpha,DC=x");
+    const QCollator collator = RowCollator();
 
-    EXPECT_GT(CompareUserRows(first, second, 0), 0);
-    EXPECT_LT(CompareUserRows(first, second, 1), 0);
-    EXPECT_EQ(CompareUserRows(first, second, 2), 0);
+    EXPECT_GT(CompareUserRows(first, second, 0, collator), 0);
+    EXPECT_LT(CompareUserRows(first, second, 1, collator), 0);
+    EXPECT_EQ(CompareUserRows(first, second, 2, collator), 0);
     // The container column compares container names, not whole names.
-    EXPECT_GT(CompareUserRows(first, second, 3), 0);
+    EXPECT_GT(CompareUserRows(first, second, 3, collator), 0);
 
     // The state column: the most pressing state first, unknown last.
     first.state.known = true;
     second.state.known = second.state.lockedOut = true;
-    EXPECT_GT(CompareUserRows(first, second, kStateColumn), 0);
+    EXPECT_GT(CompareUserRows(first, second, kStateColumn, collator), 0);
     first.state.disabled = true;
-    EXPECT_LT(CompareUserRows(first, second, kStateColumn), 0);
-    EXPECT_GT(CompareUserRows(UserRow {}, first, kStateColumn), 0);
+    EXPECT_LT(CompareUserRows(first, second, kStateColumn, collator), 0);
+    EXPECT_GT(CompareUserRows(UserRow {}, first, kStateColumn, collator), 0);
+    EXPECT_EQ(Ids({first, second, UserRow {}}, RowOrder({first, second, UserRow {}}, kStateColumn, true)),
+              (QStringList{"", "aa", "zz"}));
 }

@@ -165,6 +165,33 @@ TEST_F(StoreSearchTest, AnswersEveryQuestion)
     }
 }
 
+TEST(StoreSearchDecoding, UTF8LinesWithoutAMarkAreFoundAsWrittenBesideWindows1252Ones)
+{
+    // Linux writers put UTF-8 without a mark into the same log as Windows ones.
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    QDir(root).mkdir(QStringLiteral("USERS"));
+    Write(root + "USERS/lnowak.LOG",
+          QStringLiteral("[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"ŻÓŁW-PC01\" User=\"lnowak\" Łukasz\r\n").toUtf8() +
+              QByteArray("[LOGON] 02/01/2024 09:00:00 Server=\"DC1\" Computer=\"PC\xE9\" User=\"lnowak\"\r\n") +
+              QStringLiteral("[LOGOFF] 02/01/2024 12:00:00 Server=\"DC1\" Computer=\"ŻÓŁW-PC01\" User=\"lnowak\" Ольга 日本語\r\n").toUtf8());
+    const std::atomic<bool> cancel{false};
+    auto hits = [&](const Question& q) { return Describe(StoreSearch::Run(root, q, cancel, {}, 2)); };
+    for (const char* text : {"ŻÓŁW", "żółw-pc01"})
+        EXPECT_EQ(hits(Text(QString::fromUtf8(text))),
+                  (QStringList{"USERS/lnowak:0 02/01/2024 08:00", "USERS/lnowak:2 02/01/2024 12:00"}))
+            << text;
+    EXPECT_EQ(hits(Text(QStringLiteral("Łukasz"))), QStringList{"USERS/lnowak:0 02/01/2024 08:00"});
+    EXPECT_EQ(hits(Text(QStringLiteral("Ольга 日本語"))), QStringList{"USERS/lnowak:2 02/01/2024 12:00"});
+    EXPECT_EQ(hits(Text(QStringLiteral("ŻÓŁW.*Ольга"), true)), QStringList{"USERS/lnowak:2 02/01/2024 12:00"});
+    EXPECT_EQ(hits(Text(QStringLiteral("PCé"))), QStringList{"USERS/lnowak:1 02/01/2024 09:00"});
+    Question who;
+    who.kind = QuestionKind::WhoWasOn;
+    who.name = QStringLiteral("żółw-pc01");
+    who.at = QDateTime(QDate(2024, 1, 2), QTime(10, 0), Qt::UTC);
+    EXPECT_EQ(hits(who), QStringList{"USERS/lnowak:0 02/01/2024 08:00"});
+}
+
 TEST_F(StoreSearchTest, RefusesQuestionsItCannotAsk)
 {
     EXPECT_EQ(Ask(Text(QStringLiteral("("), true)).outcome, Outcome::BadQuestion);

@@ -7,6 +7,7 @@
 #include "passwordtool/PasswordPolicy.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -46,6 +47,11 @@ AccountState ClassifyAccount(const AccountFacts& facts, const QString& logonName
                              const PasswordPolicy& policy, std::int64_t now);
 
 StateMark MarkOf(const AccountState& state);
+
+// True when the account's groups (its tokenGroups, as SIDs) hold one of the
+// domain's privileged groups: Domain, Enterprise and Schema Admins (of the
+// domain domainSid), Administrators, Account, Server, Print and Backup Operators.
+bool HoldsPrivilegedGroup(const QStringList& groupSids, const QString& domainSid);
 
 // "État : désactivé, verrouillé" or "State : disabled, locked out".
 QString StateTipLine(const AccountState& state, bool french);

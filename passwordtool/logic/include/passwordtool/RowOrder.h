@@ -4,14 +4,16 @@
 
 #include "passwordtool/SearchRows.h"
 
+#include <QCollator>
 #include <QString>
+
+#include <vector>
 
 namespace PasswordTool {
 
-// UTF-16 units compared one by one after folding a-z to A-Z only (É and é
-// stay apart); the first differing pair decides by its difference, else the
-// difference of the lengths.
-int CompareFoldedAscii(const QString& first, const QString& second);
+// Names compare as the user's language sorts them ("Émile" before "Zoé"),
+// letter case aside ("anne" and "Anne" are equal).
+QCollator RowCollator();
 
 // The text of a row in a column: the caption for 0, further text c for c >= 1.
 const QString& ColumnText(const UserRow& row, int column);
@@ -20,7 +22,14 @@ const QString& ColumnText(const UserRow& row, int column);
 // four columns so that their numbers stay 0 to 3.
 inline constexpr int kStateColumn = 4;
 
-// By the column's text; by the state mark (most pressing first) for kStateColumn.
-int CompareUserRows(const UserRow& first, const UserRow& second, int column);
+// By the column's text through collator; by the state mark (most pressing
+// first) for kStateColumn.
+int CompareUserRows(const UserRow& first, const UserRow& second, int column,
+                    const QCollator& collator);
+
+// The positions of rows in the column's order, ascending or descending; rows
+// that compare equal keep their order either way. Each text's sort key is
+// made once, so that a list of tens of thousands sorts at once.
+std::vector<int> RowOrder(const std::vector<UserRow>& rows, int column, bool descending);
 
 } // namespace PasswordTool

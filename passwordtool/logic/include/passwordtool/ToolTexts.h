@@ -39,6 +39,9 @@ inline constexpr TextPair SearchFailed{"La recherche n'a pas pu être faite !",
 inline constexpr TextPair BaseMissing{"La base LDAP n'existe pas : %1",
                                       "The LDAP base does not exist : %1"};
 inline constexpr TextPair ListIncomplete{"La liste est incomplète !", "The list is incomplete !"};
+// After the row count when Stop ended the search.
+inline constexpr TextPair ListStopped{" (liste incomplète : recherche arrêtée)",
+                                      " (incomplete list : search stopped)"};
 
 // Tip of a row
 inline constexpr TextPair TipFullName{"Nom complet : %1", "Full name : %1"};
@@ -64,6 +67,38 @@ inline constexpr TextPair PasswordChanged{"Le mot de passe a été changé !",
 inline constexpr TextPair PasswordNotChanged{"Le mot de passe n'a pas été changé !",
                                              "Password has not been changed !"};
 inline constexpr char FailureDetail[] = "%1 (Code : %2)";
+// What a reset set besides the password, and what it could not.
+inline constexpr TextPair MustChangeSet{"L'utilisateur devra le changer à la prochaine ouverture de session.",
+                                        "The user must change it at the next logon."};
+inline constexpr TextPair NeverExpiresNoChange{
+    "Le mot de passe n'expire jamais : l'utilisateur ne sera pas invité à le changer.",
+    "The password never expires : the user will not be asked to change it."};
+inline constexpr TextPair NeverExpiresNote{
+    "Le mot de passe de ce compte n'expire jamais : le changement ne sera pas demandé.",
+    "This account's password never expires : the change will not be asked."};
+// A reset given up with Stop, told from what the account says afterwards.
+inline constexpr TextPair StoppedBeforeSending{"Arrêté avant l'envoi au contrôleur.",
+                                               "Stopped before it was sent to the controller."};
+inline constexpr TextPair StoppedButRecorded{"Le contrôleur l'a enregistré avant l'arrêt.",
+                                             "The controller recorded it before the stop."};
+inline constexpr TextPair StoppedNotRecorded{"Arrêté avant que le contrôleur ne l'enregistre.",
+                                             "Stopped before the controller recorded it."};
+inline constexpr TextPair StoppedOutcomeUnknown{
+    "On ne sait pas si le mot de passe a été changé : le compte n'a pas pu être relu !",
+    "Whether the password was changed is not known : the account could not be read back !"};
+// The rules a typed password breaks, found before it is sent.
+inline constexpr TextPair RulesBroken{"Le mot de passe ne respecte pas les règles du domaine :",
+                                      "The password breaks the domain's rules :"};
+inline constexpr TextPair RuleTooShort{"trop court : au moins %1 caractères", "too short : at least %1 characters"};
+inline constexpr TextPair RuleTooShortOne{"trop court : au moins %1 caractère", "too short : at least %1 character"};
+inline constexpr TextPair RuleClasses{
+    "pas assez varié : il faut trois sortes de caractères parmi majuscules, minuscules, chiffres et signes",
+    "not varied enough : three kinds of characters are needed among capitals, small letters, digits and signs"};
+inline constexpr TextPair RuleAccountName{"contient le nom du compte : %1",
+                                          "contains the account's name : %1"};
+// A reset of a built-in or protected account asks first.
+inline constexpr TextPair ProtectedConfirm{"Confirmer la réinitialisation de ce compte protégé",
+                                           "Confirm the reset of this protected account"};
 
 // Account state: the tip's line and the icon's meaning
 inline constexpr TextPair TipState{"État : %1", "State : %1"};

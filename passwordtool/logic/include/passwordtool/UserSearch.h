@@ -47,7 +47,7 @@ struct UserSearchNames {
     QString base;
     Utils::ResultCode connectCode = 0; // LDAP: connecting and binding
     Utils::ResultCode searchCode = 0;  // LDAP: the search itself
-    int found = 0;
+    int found = 0; // entries of the first page
     bool cancelled = false; // the search was given up (Stop, or the window closed)
     // The domain's rules, read once per search: they tell whether a lockout
     // still holds, and serve the password dialog.
@@ -73,8 +73,10 @@ enum class NamesOutcome {
 };
 NamesOutcome ClassifyNames(const UserSearchNames& names);
 
-// Runs on the worker. namesFound is called once, rowRead with each row as
-// it is read; both on the worker.
+// Runs on the worker. namesFound is called once: with the first page of
+// entries (found is that page's size), or when the search ended with none.
+// rowRead gets each row as it is read, page by page while the server still
+// sends the next pages. Both on the worker.
 UserSearchEnd RunUserSearch(const UserSearchRequest& request, const Directory::JobContext& context,
                             const std::function<void(const UserSearchNames&)>& namesFound,
                             const std::function<void(UserRow)>& rowRead);

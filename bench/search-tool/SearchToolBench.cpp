@@ -194,7 +194,7 @@ PeerRun TimePeer(const QString& host, const QString& base, int sizeLimit)
     int entries = 0;
     QByteArray tail = "\n"; // the output's start counts as a line's start
     QProcess search;
-    QObject::connect(&search, &QProcess::readyReadStandardOutput, [&] {
+    const auto drain = [&] {
         const QByteArray chunk = search.readAllStandardOutput();
         run.bytes += chunk.size();
         const QByteArray joined = tail + chunk;
@@ -202,12 +202,13 @@ PeerRun TimePeer(const QString& host, const QString& base, int sizeLimit)
         tail = joined.right(5);
         // A mark split between two chunks is counted in the second only.
         entries -= static_cast<int>(tail.count("\ndn: ") + tail.count("\ndn:: "));
-    });
+    };
+    QObject::connect(&search, &QProcess::readyReadStandardOutput, drain);
     QElapsedTimer timer;
     timer.start();
     search.start(QStringLiteral("ldapsearch"), arguments);
     search.waitForFinished(600000);
-    search.readyReadStandardOutput();
+    drain();
     run.ms = ElapsedMs(timer);
     entries += static_cast<int>(tail.count("\ndn: ") + tail.count("\ndn:: "));
     // 4: the size limit met, as asked for the first page.

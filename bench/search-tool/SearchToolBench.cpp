@@ -1,6 +1,6 @@
 // bench_search-tool: the tool's own search path against ldapsearch.
 //   first page: click on the search button with "*" until the first rows are painted,
-//         against ldapsearch -E pr=1000/noprompt -z 1000 (its first page, then it stops)
+//         against ldapsearch -E pr=1000/prompt told to stop at the second page's prompt
 //   whole list: the same click until the last row is listed and painted (search, busy
 //         window, one row per entry of the answer), against the whole paged ldapsearch
 //         of the same attributes (the six facts and the five of the account state)
@@ -178,22 +178,27 @@ struct PeerRun {
 };
 
 // ldapsearch of the row attributes, its output counted as it comes (never kept
-// whole, so that it does not weigh on this process's peak). sizeLimit 0: all.
-PeerRun TimePeer(const QString& host, const QString& base, int sizeLimit)
+// whole, so that it does not weigh on this process's peak). firstPageOnly: it
+// prompts after each page (-E pr=…/prompt) and is answered "0" at once, which
+// ends it after the first page (a prompt waited for would sit in its buffered
+// output, and -z does not end a paged search: the controller applies it per page).
+PeerRun TimePeer(const QString& host, const QString& base, bool firstPageOnly)
 {
     QStringList arguments {QStringLiteral("-Y"), QStringLiteral("GSSAPI"), QStringLiteral("-Q"),
                            QStringLiteral("-LLL"), QStringLiteral("-E"),
-                           QStringLiteral("pr=%1/noprompt").arg(kPeerPageSize)};
-    if (sizeLimit > 0)
-        arguments << QStringLiteral("-z") << QString::number(sizeLimit);
+                           QStringLiteral("pr=%1/%2").arg(kPeerPageSize).arg(
+                               firstPageOnly ? QStringLiteral("prompt") : QStringLiteral("noprompt"))};
     arguments << QStringLiteral("-H") << QStringLiteral("ldap://") + host << QStringLiteral("-b") << base
               << StarFilter();
     arguments += QString::fromLatin1(PasswordTool::kRowAttributes).split(QLatin1Char(';'));
 
     PeerRun run;
     int entries = 0;
+    bool prompted = false;
+    QByteArray promptTail;
     QByteArray tail = "\n"; // the output's start counts as a line's start
     QProcess search;
+    QElapsedTimer timer;
     const auto drain = [&] {
         const QByteArray chunk = search.readAllStandardOutput();
         run.bytes += chunk.size();
@@ -202,18 +207,23 @@ PeerRun TimePeer(const QString& host, const QString& base, int sizeLimit)
         tail = joined.right(5);
         // A mark split between two chunks is counted in the second only.
         entries -= static_cast<int>(tail.count("\ndn: ") + tail.count("\ndn:: "));
+        // The prompt ends the output; kept whole even when split between two chunks.
+        promptTail = (promptTail + chunk).right(64);
+        prompted = prompted || promptTail.contains("Press [size] Enter");
     };
     QObject::connect(&search, &QProcess::readyReadStandardOutput, drain);
-    QElapsedTimer timer;
     timer.start();
     search.start(QStringLiteral("ldapsearch"), arguments);
+    if (firstPageOnly)
+        search.write("0\n");
+    search.closeWriteChannel();
     search.waitForFinished(600000);
-    drain();
     run.ms = ElapsedMs(timer);
+    drain();
     entries += static_cast<int>(tail.count("\ndn: ") + tail.count("\ndn:: "));
-    // 4: the size limit met, as asked for the first page.
+    // Stopped at the prompt, ldapsearch ends with 1.
     const bool ok = search.exitStatus() == QProcess::NormalExit
-                    && (search.exitCode() == 0 || (sizeLimit > 0 && search.exitCode() == 4));
+                    && (search.exitCode() == 0 || (firstPageOnly && prompted && search.exitCode() == 1));
     run.entries = ok ? entries : -1;
     if (!ok)
         std::fprintf(stderr, "ldapsearch: %s\n", search.readAllStandardError().constData());
@@ -282,16 +292,16 @@ int main(int argc, char** argv)
     ResetPeak();
     const OursRun warm = TimeOurs(windows, presenter);
     const long peakKb = StatusKb("VmHWM");
-    const PeerRun warmPeer = TimePeer(Variables::PdcName, Variables::LdapPath, 0);
-    TimePeer(Variables::PdcName, Variables::LdapPath, firstPage);
+    const PeerRun warmPeer = TimePeer(Variables::PdcName, Variables::LdapPath, false);
+    TimePeer(Variables::PdcName, Variables::LdapPath, true);
     if (!expect(warm.rows, warmPeer.entries, options.users))
         return 1;
 
     std::vector<double> oursFirst, peerFirst, oursWhole, peerWhole;
     for (int run = 0; run < options.runs; ++run) {
         const OursRun ours = TimeOurs(windows, presenter);
-        const PeerRun whole = TimePeer(Variables::PdcName, Variables::LdapPath, 0);
-        const PeerRun first = TimePeer(Variables::PdcName, Variables::LdapPath, firstPage);
+        const PeerRun whole = TimePeer(Variables::PdcName, Variables::LdapPath, false);
+        const PeerRun first = TimePeer(Variables::PdcName, Variables::LdapPath, true);
         oursFirst.push_back(ours.firstRowsMs);
         oursWhole.push_back(ours.wholeMs);
         peerFirst.push_back(first.ms);

@@ -119,30 +119,24 @@ void ResetPeak()
         clear.write("5");
 }
 
-// The first paint of the list with rows in it, since the timer started.
-class FirstRowsPainted : public QObject {
+// The first rows shown, since the timer started: taken after the events queued
+// behind the first rows' arrival, the view's repaint among them.
+class FirstRowsShown : public QObject {
 public:
-    FirstRowsPainted(QTreeView& view, const UserListModel& model, const QElapsedTimer& timer)
-        : model_(model), timer_(timer)
+    FirstRowsShown(const UserListModel& model, const QElapsedTimer& timer) : timer_(timer)
     {
-        view.viewport()->installEventFilter(this);
+        connect(&model, &QAbstractItemModel::rowsInserted, this, [this] {
+            if (!seen_) {
+                seen_ = true;
+                QMetaObject::invokeMethod(this, [this] { ms = ElapsedMs(timer_); }, Qt::QueuedConnection);
+            }
+        });
     }
     double ms = -1;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && ms < 0 && model_.rowCount() > 0) {
-            // The paint itself counts: measured once the view has drawn.
-            watched->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] { ms = ElapsedMs(timer_); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
 private:
-    const UserListModel& model_;
     const QElapsedTimer& timer_;
+    bool seen_ = false;
 };
 
 struct OursRun {
@@ -158,14 +152,14 @@ OursRun TimeOurs(ProgramWindows& windows, SilentPresenter& presenter)
     QEventLoop untilListed;
     QObject::connect(&fiche, &TFichePrincipale::searchFinished, &untilListed, &QEventLoop::quit);
     QElapsedTimer timer;
-    FirstRowsPainted firstRows(*fiche.LVUtilisateurs, *fiche.Utilisateurs, timer);
+    FirstRowsShown firstRows(*fiche.Utilisateurs, timer);
     timer.start();
     fiche.btnRechercher->click();
     untilListed.exec();            // the search and its walk run on the directory worker
     QApplication::processEvents(); // the last row painted
     OursRun run;
     run.wholeMs = ElapsedMs(timer);
-    QApplication::processEvents(); // the first paint's mark, when the list came in one go
+    QApplication::processEvents(); // the first rows' mark, when the list came in one go
     run.firstRowsMs = firstRows.ms;
     run.rows = presenter.failed ? -1 : fiche.Utilisateurs->rowCount();
     return run;

@@ -48,6 +48,7 @@ void HistoryLoader::cancel()
         cancel_->store(true);
     cancel_.reset();
     ++generation_;
+    reading_ = false;
 }
 
 namespace {
@@ -69,6 +70,7 @@ HistoryCollector::Deliver HistoryLoader::newDelivery()
 {
     cancel();
     cancel_ = std::make_shared<std::atomic<bool>>(false);
+    reading_ = true;
     const quint64 generation = generation_;
     std::shared_ptr<Link> link = link_;
     std::shared_ptr<std::atomic<bool>> cancelled = cancel_;
@@ -80,8 +82,10 @@ HistoryCollector::Deliver HistoryLoader::newDelivery()
             QMetaObject::invokeMethod(
                 loader,
                 [loader, result, generation] {
-                    if (generation == loader->generation_)
+                    if (generation == loader->generation_) {
+                        loader->reading_ = false;
                         emit loader->ready(result);
+                    }
                 },
                 Qt::QueuedConnection);
         }
@@ -92,12 +96,14 @@ std::shared_ptr<LineSink> HistoryLoader::makeSink(History::LogOwner owner)
 {
     auto sink = std::make_shared<HistorySink>(owner, newDelivery());
     lastSink_ = sink;
+    ownPass_ = false;
     return sink;
 }
 
 void HistoryLoader::start(const QString& path, History::LogOwner owner)
 {
     HistoryCollector::Deliver deliver = newDelivery();
+    ownPass_ = true;
     std::shared_ptr<std::atomic<bool>> cancelled = cancel_;
     // Detached: a cancelled pass ends at its next block and posts nothing.
     std::thread([path, owner, cancelled, deliver] {

@@ -53,6 +53,9 @@ public:
     // Cancels the pass under way (its result is dropped) and reads the log at path.
     void start(const QString& path, History::LogOwner owner);
     void cancel();
+    // True from a sink made or a pass started until its history is ready (or cancelled); a sink
+    // that no pass holds any more reads nothing.
+    bool isReading() const { return reading_ && (ownPass_ || !lastSink_.expired()); }
 
 signals:
     // Only for the last pass started, and not when it was cancelled.
@@ -72,4 +75,6 @@ private:
     std::weak_ptr<LineSink> lastSink_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     quint64 generation_ = 0;
+    bool reading_ = false;
+    bool ownPass_ = false; // the last reading is start()'s, not a sink's
 };

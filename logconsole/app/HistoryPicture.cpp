@@ -144,6 +144,35 @@ QString HistoryPicture::Duration(qint64 seconds, bool french)
     return (french ? QStringLiteral("%1 j ") : QStringLiteral("%1 d ")).arg(days) + hm;
 }
 
+std::vector<HistoryPicture::HourLabel> HistoryPicture::HourLabels(const std::array<qint64, 24>& counts, int width,
+                                                                   int baseLine, int top, const QFontMetrics& metrics)
+{
+    const QRect plot = PlotArea(width);
+    const qint64 most = std::max<qint64>(1, *std::max_element(counts.begin(), counts.end()));
+    // Two hours of room at most, so that a count never reaches past its neighbours' centres.
+    const int room = 2 * (plot.width() / 24) - 3;
+    std::vector<HourLabel> labels;
+    for (int h = 0; h < 24; ++h) {
+        const qint64 n = counts[std::size_t(h)];
+        if (n <= 0)
+            continue;
+        const QString text = Compact(n);
+        const int textWidth = metrics.horizontalAdvance(text) + 1;
+        if (textWidth > room)
+            continue;
+        const int centre = (XOf(plot, h * 3600) + XOf(plot, (h + 1) * 3600)) / 2;
+        const int barTop = baseLine - int(n * (kHistogramHeight - kLine) / most);
+        QRect box(centre - textWidth / 2, barTop - 1 - metrics.height(), textWidth, metrics.height());
+        // A count wider than its hour meets its left neighbour's: it stands above it.
+        if (!labels.empty() && labels.back().hour == h - 1 && labels.back().box.intersects(box))
+            box.moveBottom(labels.back().box.top() - 1);
+        if (box.top() < top)
+            continue;
+        labels.push_back({h, box, text});
+    }
+    return labels;
+}
+
 int HistoryPicture::height(int width) const
 {
     return std::max(Lay(*this, width).height, 120);
@@ -203,17 +232,18 @@ void HistoryPicture::paint(QPainter& painter, int width, const QRect& visible) c
         const int barHeight = int(m.logonsPerHour[std::size_t(h)] * (kHistogramHeight - kLine) / most);
         if (barHeight > 0)
             painter.fillRect(QRect(QPoint(x0, baseLine - barHeight), QPoint(x1, baseLine - 1)), kClosed);
-        painter.setPen(Qt::black);
-        if (m.logonsPerHour[std::size_t(h)] > 0) {
-            painter.setFont(small);
-            painter.drawText(QRect(x0 - 8, baseLine - barHeight - kLine, x1 - x0 + 16, kLine),
-                             Qt::AlignHCenter | Qt::AlignBottom, Compact(m.logonsPerHour[std::size_t(h)]));
-            painter.setFont(base);
-        }
         painter.setPen(Qt::darkGray);
         painter.drawText(QRect(x0 - 6, baseLine + 1, x1 - x0 + 12, kLine), Qt::AlignHCenter | Qt::AlignTop,
                          QString::number(h));
     }
+
+    painter.setPen(Qt::black);
+    painter.setFont(small);
+    const int labelsTop = l.histogramTop + kLine;
+    for (const HourLabel& label :
+         HourLabels(m.logonsPerHour, width, baseLine, labelsTop, QFontMetrics(small, painter.device())))
+        painter.drawText(label.box, Qt::AlignHCenter | Qt::AlignBottom, label.text);
+    painter.setFont(base);
 
     // One row per day.
     painter.setPen(kInk);
@@ -318,4 +348,32 @@ QString HistoryPicture::sessionText(std::size_t index) const
                     .arg(Stamp(History::FromWallSeconds(s.endedBefore)));
     text += QLatin1Char('\n') + (french ? QStringLiteral("Ligne %1") : QStringLiteral("Line %1")).arg(s.startLine + 1);
     return text;
+}
+
+QString HistoryPicture::summary() const
+{
+    QStringList lines{(french ? QStringLiteral("%1 — Historique des sessions") : QStringLiteral("%1 — Session history"))
+                          .arg(entry)};
+    if (!result) {
+        lines << (french ? QStringLiteral("Lecture du journal…") : QStringLiteral("Reading the log…"));
+        return lines.join(QLatin1Char('\n'));
+    }
+    lines << Facts(*result, french) << NoteLines(*result, french);
+    const auto clock = [](int second) {
+        return QStringLiteral("%1:%2").arg(second / 3600, 2, 10, QLatin1Char('0')).arg(second / 60 % 60, 2, 10, QLatin1Char('0'));
+    };
+    const History::SessionLog& log = result->log;
+    for (const History::HistoryDay& day : result->model.days) {
+        QStringList sessions;
+        for (const History::DayBar& bar : day.bars) {
+            const History::Session& s = log.sessions[bar.session];
+            const QString until = bar.open ? (french ? QStringLiteral("sans fermeture") : QStringLiteral("no logoff"))
+                                           : clock(bar.toSecond);
+            sessions << QStringLiteral("%1 → %2 %3 @ %4")
+                            .arg(clock(bar.fromSecond), until, log.names.value(s.user), log.names.value(s.computer));
+        }
+        lines << day.date.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" : ") +
+                     sessions.join(QStringLiteral(", "));
+    }
+    return lines.join(QLatin1Char('\n'));
 }

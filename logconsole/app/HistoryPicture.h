@@ -6,10 +6,13 @@
 #include "HistoryLoader.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -27,6 +30,20 @@ struct HistoryPicture {
     std::optional<std::size_t> sessionAt(int width, QPoint point) const;
     // What a tip over a bar says.
     QString sessionText(std::size_t session) const;
+    // The picture in words, for screen readers: title, totals and notes, then one line per
+    // day with its sessions.
+    QString summary() const;
 
     static QString Duration(qint64 seconds, bool french);
+
+    // The counts above the hours' bars, each in its own box, none over another: a count wider
+    // than its hour stands above its left neighbour's, and one that would then rise above `top`
+    // (or is wider than two hours) is left out; the bar still shows.
+    struct HourLabel {
+        int hour = 0;
+        QRect box;
+        QString text;
+    };
+    static std::vector<HourLabel> HourLabels(const std::array<qint64, 24>& counts, int width, int baseLine, int top,
+                                             const QFontMetrics& metrics);
 };

@@ -1,6 +1,7 @@
 #include "HistoryView.h"
 
 #include "ConsoleDialogs.h"
+#include "Variables.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -31,6 +32,8 @@ HistoryView::HistoryView(QWidget* parent) : QAbstractScrollArea(parent)
     export_ = menu_->addAction(QString());
     export_->setObjectName(QStringLiteral("ExporterenPNG1"));
     connect(export_, &QAction::triggered, this, &HistoryView::exportPng);
+    // Tab reaches the picture: a screen reader names it and reads its summary.
+    setAccessibleName(QStringLiteral("Historique"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         export_->setEnabled(result_ != nullptr);
@@ -45,7 +48,16 @@ void HistoryView::clear()
     picture_ = HistoryPicture();
     verticalScrollBar()->setValue(0);
     updateScrollBar();
+    updateAccessibleText();
     viewport()->update();
+}
+
+// Tab reaches the picture: a screen reader names it and reads it in words.
+void HistoryView::updateAccessibleText()
+{
+    setAccessibleName(Variables::FrenchMode ? QStringLiteral("Historique des sessions")
+                                            : QStringLiteral("Session history"));
+    setAccessibleDescription(picture_.entry.isEmpty() && !result_ ? QString() : picture_.summary());
 }
 
 void HistoryView::setLoading(const QString& entry, bool french)
@@ -57,6 +69,7 @@ void HistoryView::setLoading(const QString& entry, bool french)
     export_->setText(french ? QStringLiteral("Exporter en PNG…") : QStringLiteral("Export to PNG…"));
     verticalScrollBar()->setValue(0);
     updateScrollBar();
+    updateAccessibleText();
     viewport()->update();
 }
 
@@ -65,6 +78,7 @@ void HistoryView::setResult(std::shared_ptr<const HistoryResult> result)
     result_ = std::move(result);
     picture_.result = result_.get();
     updateScrollBar();
+    updateAccessibleText();
     viewport()->update();
 }
 

@@ -40,6 +40,7 @@ protected:
 
 private:
     void updateScrollBar();
+    void updateAccessibleText();
     int pictureWidth() const;
 
     std::shared_ptr<const HistoryResult> result_;

@@ -23,6 +23,8 @@ TFicheAPropos::TFicheAPropos(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
 {
     setObjectName(QStringLiteral("FicheAPropos"));
     setFixedSize(314, 280);
+    // Without a title bar the caption is the only name a screen reader could give.
+    setAccessibleName(QStringLiteral("A propos"));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -57,6 +59,7 @@ TFicheAPropos::TFicheAPropos(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(48, 22, 220, 117);
     Image2->setPixmap(ConsoleArt::AboutLogo());
+    Image2->setAccessibleName(QStringLiteral("Vesk Log Sessions"));
     Image2->setAttribute(Qt::WA_TranslucentBackground);
     Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
 

@@ -328,27 +328,82 @@ void TFichePrincipale::DiscoverDomain()
     directory_->Run<ConsoleDirectory::DomainDiscovery>(
         this, [](const Directory::JobContext& context) { return ConsoleDirectory::DiscoverDomain(context); },
         [this](const ConsoleDirectory::DomainDiscovery& found) {
-            using namespace Variables;
-            const bool french = FrenchMode;
+            const bool french = Variables::FrenchMode;
             if (!found.failure.isEmpty()) {
                 discoveryMessages_.append(found.failure);
             } else {
-                PdcName = found.pdcName;
-                NetbiosDomainName = found.netbiosDomainName;
-                DnsDomainName = found.dnsDomainName;
-                DomainDn = found.domainDn;
+                TakeDomain(found);
                 for (int i = 0; i < found.attemptsWithoutPdc; ++i)
                     discoveryMessages_.append(ConsoleDirectory::PdcNotFoundText(french));
-                if (DnsDomainName.isEmpty())
+                if (Variables::DnsDomainName.isEmpty())
                     discoveryMessages_.append(ConsoleDirectory::DnsDomainNotFoundText(french, found.namesCode));
             }
             if (DomainNode)
-                DomainNode->setText(0, DnsDomainName);
+                DomainNode->setText(0, Variables::DnsDomainName);
             FillStatusBar();
             discoveryRunning_ = false;
             if (shownOnce_)
                 ShowDiscoveryMessages();
             // Otherwise the first showing shows them.
+        });
+}
+
+void TFichePrincipale::TakeDomain(const ConsoleDirectory::DomainDiscovery& found)
+{
+    using namespace Variables;
+    PdcName = found.pdcName;
+    NetbiosDomainName = found.netbiosDomainName;
+    DnsDomainName = found.dnsDomainName;
+    DomainDn = found.domainDn;
+}
+
+bool TFichePrincipale::DomainKnown() const
+{
+    return !Variables::PdcName.isEmpty() && !Variables::DomainDn.isEmpty();
+}
+
+void TFichePrincipale::AfterDomainKnown(std::function<void()> action)
+{
+    if (discoveryRunning_ || !discoveryMessages_.isEmpty()) {
+        // Start-up still looks, or has still to say what it found: asked again once it has.
+        afterDiscovery_.push_back([this, action = std::move(action)]() mutable { AfterDomainKnown(std::move(action)); });
+        return;
+    }
+    if (DomainKnown()) {
+        action();
+        return;
+    }
+    // A controller that was down at start may be back: look again first. The action runs
+    // whatever the answer, and says itself what fails.
+    afterDiscovery_.push_back(std::move(action));
+    RediscoverDomain();
+}
+
+void TFichePrincipale::RediscoverDomain()
+{
+    if (discoveryRunning_)
+        return;
+    discoveryRunning_ = true;
+    directory_->Run<ConsoleDirectory::DomainDiscovery>(
+        this,
+        [](const Directory::JobContext& context) { return ConsoleDirectory::DiscoverDomain(context, 1); },
+        [this](const ConsoleDirectory::DomainDiscovery& found) {
+            // Silent: start-up has said why the domain is unknown. Only a whole answer is
+            // taken, so that a half one does not wipe what is known.
+            if (found.failure.isEmpty() && !found.pdcName.isEmpty() && !found.domainDn.isEmpty()) {
+                TakeDomain(found);
+                // The account's domain part may be known only now.
+                QString user;
+                if (Utils::CurrentUserName(Utils::kNameSamCompatible, user) == 0)
+                    Variables::CurrentUser = user;
+                if (DomainNode)
+                    DomainNode->setText(0, Variables::DnsDomainName);
+                FillStatusBar();
+            }
+            discoveryRunning_ = false;
+            for (auto& waiting : std::exchange(afterDiscovery_, {}))
+                waiting();
+            emit domainDiscovered();
         });
 }
 

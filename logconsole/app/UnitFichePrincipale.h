@@ -4,6 +4,7 @@
 // log or a summary on the right, the status bar with the account, computer
 // and controller below.
 
+#include "logic/ConsoleDirectory.h"
 #include "logic/DirectoryFacts.h"
 #include "logic/LogStore.h"
 #include "shared/DirectoryService.h"
@@ -134,7 +135,8 @@ public slots:
     bool InformationRunning() const { return informationRunning_; }
 
 signals:
-    // Start-up's discovery has ended and its messages have been shown.
+    // Start-up's discovery has ended and its messages have been shown, or a later try
+    // (while the domain was unknown) has ended.
     void domainDiscovered();
     // "Informations" has shown its box.
     void informationShown();
@@ -150,6 +152,13 @@ private:
     void FormCreate();
     void DiscoverDomain();
     void ShowDiscoveryMessages();
+    void TakeDomain(const ConsoleDirectory::DomainDiscovery& found);
+    // Known: a controller and the domain's distinguished name were found.
+    bool DomainKnown() const;
+    // Runs action once the domain is known, or once one more try to find it has ended.
+    void AfterDomainKnown(std::function<void()> action);
+    // One silent try while the domain is unknown; nothing while a discovery runs.
+    void RediscoverDomain();
     void ShowEntryFacts(DirectoryFacts::EntryKind kind, const QString& name);
     void BuildTreeSkeleton();
     void FillStatusBar();
@@ -174,6 +183,10 @@ private:
     void InstallShortcuts();
     // Shows the tab bar for an entry and reads its history; hides it otherwise.
     void HistoryFollowSelection();
+    // The shown log grew or was read again: its history is read again too.
+    void HistoryFollowGrowth();
+    bool historyGrowthPending_ = false; // grown while being read: read again after
+    bool historyStale_ = false;         // grown while its tab was hidden
     void RestoreWindowState();
     void SaveWindowState();
     HistoryLoader* historyLoader_ = nullptr;

@@ -96,12 +96,15 @@ QTreeWidgetItem* MakeNode(const QString& text, int image)
     return new LogNode(text, image);
 }
 
-// A log that cannot be opened, whether refused at once or failing while it is read.
+// A log that cannot be opened, whether refused at once or failing while it is read. A name
+// that is not a file's says what it is on a second line: the path alone does not tell.
 QString LoadFailureText(bool french, const QString& path)
 {
-    return Utils::FillFirst(french ? QStringLiteral("Impossible d'ouvrir le fichier \"%1\" !")
-                                   : QStringLiteral("Unable to open file \"%1\" !"),
-                            path);
+    const QString text = Utils::FillFirst(french ? QStringLiteral("Impossible d'ouvrir le fichier \"%1\" !")
+                                                 : QStringLiteral("Unable to open file \"%1\" !"),
+                                          path);
+    const QString reason = LogStore::NotAFileReason(path, french);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 } // namespace
@@ -282,6 +285,9 @@ void TFichePrincipale::SortDomainChildren()
 
 void TFichePrincipale::Ractualiser1Click()
 {
+    // A controller that was down at start may be back.
+    if (!DomainKnown())
+        RediscoverDomain();
     if (!RefreshBranches({LogCategory::Computers, LogCategory::Users, LogCategory::ThinClients}, true))
         return;
     DomainNode->setExpanded(true);
@@ -311,8 +317,11 @@ void TFichePrincipale::Actualiser1Click()
 void TFichePrincipale::Actualiser2Click()
 {
     QTreeWidgetItem* node = Arbre->currentItem();
-    if (node && !node->parent())
-        RefreshBranches({LogCategory::Computers, LogCategory::Users, LogCategory::ThinClients}, false);
+    if (!node || node->parent())
+        return;
+    if (!DomainKnown())
+        RediscoverDomain();
+    RefreshBranches({LogCategory::Computers, LogCategory::Users, LogCategory::ThinClients}, false);
 }
 
 void TFichePrincipale::PopupArbrePopup()

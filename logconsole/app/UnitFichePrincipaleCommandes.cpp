@@ -61,12 +61,8 @@ void TFichePrincipale::Informatons1Click()
     const EntryKind kind = category == LogStore::LogCategory::Users ? EntryKind::User : EntryKind::Computer;
     informationRunning_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (discoveryRunning_ || !discoveryMessages_.isEmpty()) {
-        // Asked before the domain is known: asked as soon as it is.
-        afterDiscovery_.push_back([this, kind, name] { ShowEntryFacts(kind, name); });
-        return;
-    }
-    ShowEntryFacts(kind, name);
+    // Asked before the domain is known: asked as soon as it is.
+    AfterDomainKnown([this, kind, name] { ShowEntryFacts(kind, name); });
 }
 
 void TFichePrincipale::ShowEntryFacts(DirectoryFacts::EntryKind kind, const QString& name)
@@ -228,7 +224,7 @@ void TFichePrincipale::ExporterenformatRTF1Click()
 
     ConsoleDialogs::SaveFileRequest request;
     request.title = french ? QStringLiteral("Sauvegarde du journal au format RTF")
-                           : QStringLiteral("Sauving log in RTF format");
+                           : QStringLiteral("Saving log in RTF format");
     request.filter = french ? QStringLiteral("Fichier RTF|*.RTF") : QStringLiteral("RTF Rich Text File |*.RTF");
     request.defaultSuffix = QStringLiteral(".RTF");
     // The whole entry name, suffix included: a dialog would take ".dupont" of jean.dupont
@@ -278,16 +274,18 @@ void TFichePrincipale::Placerunraccourcisurlebureau1Click()
         QStringList arguments;
         if (!Variables::LogRootBesideProgram)
             arguments << QStringLiteral("--store") << Variables::LogRoot;
+        // The installed theme icon: desktops draw no icon for a launcher without one.
         const Utils::ResultCode code =
-            Utils::CreateShortcut(link, program, Variables::LogRoot, QStringLiteral("Vesk Log Sessions"), QString(), 0,
-                                  kShowMinimized, kArchiveAttribute, arguments);
+            Utils::CreateShortcut(link, program, Variables::LogRoot, QStringLiteral("Vesk Log Sessions"),
+                                  QStringLiteral("vesk-journal"), 0, kShowMinimized, kArchiveAttribute, arguments);
         if (code != 0) {
-            // Reported: the user would otherwise look for a shortcut that is not there.
+            // Reported with the path: the user would otherwise look for a shortcut that is not
+            // there, or for a folder nobody named.
             const bool french = Variables::FrenchMode;
             ConsoleDialogs::ShowError(
-                this, (french ? QStringLiteral("Impossible d'enregistrer le raccourci sur le bureau : %1 %2")
-                              : QStringLiteral("Unable to save the shortcut on the desktop : %1 %2"))
-                          .arg(Utils::SystemErrorText(code), DirectoryFacts::DirectoryErrorText(code)));
+                this, (french ? QStringLiteral("Impossible d'enregistrer le raccourci sur le bureau : %1 %2\n%3")
+                              : QStringLiteral("Unable to save the shortcut on the desktop : %1 %2\n%3"))
+                          .arg(Utils::SystemErrorText(code), DirectoryFacts::DirectoryErrorText(code), link));
         }
     });
 }

@@ -21,6 +21,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kLogTab = 0;
@@ -73,6 +75,14 @@ void TFichePrincipale::BuildHistoryTab()
     RightPane->addWidget(HistoriqueJournal);
     historyLoader_ = new HistoryLoader(this);
     connect(historyLoader_, &HistoryLoader::ready, HistoriqueJournal, &HistoryView::setResult);
+    // The history follows a log that grows while shown, as the viewer does: read again once the
+    // reading under way has ended, so that a fast writer does not keep it from ever ending.
+    connect(MJournal, &LogViewer::grew, this, &TFichePrincipale::HistoryFollowGrowth);
+    connect(MJournal, &LogViewer::reloaded, this, &TFichePrincipale::HistoryFollowGrowth);
+    connect(historyLoader_, &HistoryLoader::ready, this, [this] {
+        if (std::exchange(historyGrowthPending_, false))
+            HistoryFollowGrowth();
+    });
     // The history is built from the pass that reads the selected log for the viewer.
     LogLineSinks = [this](const QString&) -> std::vector<std::shared_ptr<LineSink>> {
         LogStore::LogCategory category;
@@ -172,6 +182,8 @@ void TFichePrincipale::OngletsJournalChange(int index)
     if (!EntryCategory(Arbre->currentItem(), category))
         return;
     RightPane->setCurrentWidget(index == kHistoryTab ? static_cast<QWidget*>(HistoriqueJournal) : MJournal);
+    if (index == kHistoryTab && historyStale_)
+        HistoryFollowGrowth();
 }
 
 void TFichePrincipale::HistoryFollowSelection()
@@ -179,11 +191,13 @@ void TFichePrincipale::HistoryFollowSelection()
     QTreeWidgetItem* node = Arbre->currentItem();
     LogStore::LogCategory category;
     if (!EntryCategory(node, category)) {
+        historyGrowthPending_ = historyStale_ = false;
         OngletsJournal->setVisible(false);
         historyLoader_->cancel();
         HistoriqueJournal->clear();
         return;
     }
+    historyGrowthPending_ = historyStale_ = false;
     OngletsJournal->setVisible(true);
     // The tab chosen last stays chosen from one entry to the next.
     if (OngletsJournal->currentIndex() == kHistoryTab)
@@ -193,6 +207,25 @@ void TFichePrincipale::HistoryFollowSelection()
     // why rather than waiting for ever.
     if (!historyLoader_->sinkHeld())
         historyLoader_->start(LogStore::ResolveLogFile(Variables::LogRoot, category, node->text(0)), OwnerOf(category));
+}
+
+void TFichePrincipale::HistoryFollowGrowth()
+{
+    LogStore::LogCategory category;
+    if (!EntryCategory(Arbre->currentItem(), category) || shownLogPath_.isEmpty())
+        return;
+    // Read when the tab shows: a big log that grows need not be read for nobody.
+    if (RightPane->currentWidget() != HistoriqueJournal) {
+        historyStale_ = true;
+        return;
+    }
+    historyStale_ = false;
+    if (historyLoader_->isReading()) {
+        historyGrowthPending_ = true;
+        return;
+    }
+    // The picture shown stays until the new one is ready.
+    historyLoader_->start(shownLogPath_, OwnerOf(category));
 }
 
 void TFichePrincipale::Rechercherdanslesjournaux1Click()

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -135,7 +136,11 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
                                                       QStringLiteral("Text")});
     LVResultats->header()->resizeSection(ColEntry, 170);
     LVResultats->header()->resizeSection(ColDate, 80);
-    LVResultats->header()->resizeSection(ColTime, 110);
+    // Wide enough for the longest time the column shows, "(ouverte)" included.
+    const QString longestTime = QStringLiteral("00:00:00") + (french ? QStringLiteral(" (ouverte)") : QStringLiteral(" (open)"));
+    const int cellMargins = 2 * (LVResultats->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LVResultats) + 1);
+    LVResultats->header()->resizeSection(
+        ColTime, std::max(110, LVResultats->fontMetrics().horizontalAdvance(longestTime) + cellMargins + 8));
     LVResultats->header()->resizeSection(ColLine, 60);
     auto open = [this](QTreeWidgetItem* item) {
         if (!item)
@@ -145,7 +150,12 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
     };
     connect(LVResultats, &QTreeWidget::itemActivated, this, open);
 
+    // A label, not only an accessible name: on Linux a combo box's name is its current value,
+    // and screen readers name it by the label it has as its buddy.
+    auto* question = new QLabel(QStringLiteral("&Question :"), this);
+    question->setBuddy(CBQuestion);
     auto* top = new QHBoxLayout;
+    top->addWidget(question);
     top->addWidget(CBQuestion, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(PBProgression, 1);

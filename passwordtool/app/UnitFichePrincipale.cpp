@@ -348,7 +348,13 @@ void TFichePrincipale::FormCreate()
     settings.LdapFilter = QString::fromLatin1(kDefaultFilter);
     settings.MustChangePassword = MustChangePassword;
     settings.HideMustChange = HideMustChange;
-    ReadConfigFile(ConfigFilePath, settings);
+    if (ReadConfigFile(ConfigFilePath, settings)) {
+        // Said once, where the administrator looks: settings past the limit were not read.
+        auto* note = new QLabel(ConfigFilePath + QStringLiteral(" : ") + ConfigText::TruncatedText(FrenchMode),
+                                StatusBar);
+        note->setObjectName(QStringLiteral("StatusConfigTruncated"));
+        StatusBar->addWidget(note);
+    }
     configuredPath_ = settings.LdapPath;
     LdapFilter = settings.LdapFilter;
     MustChangePassword = settings.MustChangePassword;

@@ -1,6 +1,7 @@
 // Paints the password tool's pictures into the folder given as argument:
 //   SABLIER1.png .. SABLIER8.png  an hourglass turning over, 22.5 degrees a step
 //   user, localuser, computer, server, search, ok, cancel .png  16 x 16 icons
+//   program.png  the program's icon, 64 x 64, for its windows when the icon theme has none
 // Everything is drawn here from shapes; the build embeds the results.
 // With --program-icon, it paints the program's icon for the desktop menus instead:
 // vesk-password-SIZE.png for each size given after the folder, and vesk-password.svg.
@@ -179,6 +180,17 @@ void PaintProgramIcon(QPainter& painter)
     painter.restore();
 }
 
+QImage ProgramIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    PaintProgramIcon(painter);
+    return image;
+}
+
 QImage MarkIcon(bool accept)
 {
     QImage image = NewCanvas(16);
@@ -314,5 +326,6 @@ int main(int argc, char** argv)
     };
     for (const auto& [state, name] : states)
         ok &= Save(StateIcon(state), folder, QString::fromLatin1(name) + QStringLiteral(".png"));
+    ok &= Save(ProgramIcon(64), folder, QStringLiteral("program.png"));
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "shared/CommandLine.h"
 
+#include <QCommandLineParser>
 #include <QString>
 
 namespace CommandLine {
@@ -17,6 +18,16 @@ bool OnlyPrints(int argc, char** argv, const QStringList& printingOptions)
             return true;
     }
     return false;
+}
+
+bool AnswersWithoutDisplay(QCommandLineParser& parser, int argc, char** argv, const QStringList& printingOptions)
+{
+    if (OnlyPrints(argc, argv, printingOptions))
+        return true;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return !parser.parse(arguments);
 }
 
 } // namespace CommandLine

@@ -1,9 +1,12 @@
 #include "shared/DataPlaces.h"
 
+#include "shared/ConfigText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace DataPlaces {
@@ -82,21 +85,62 @@ bool HoldsLogStore(const QString& folder)
     return false;
 }
 
+LogRootLine ReadLogRootSetting(const QString& configFile, bool french)
+{
+    LogRootLine result;
+    const ConfigText::Lines read = ConfigText::Read(configFile);
+    if (!read.opened) {
+        result.note = QFileInfo::exists(configFile)
+                          ? (french ? QStringLiteral("illisible : ") : QStringLiteral("unreadable : ")) + read.error
+                          : QStringLiteral("absent");
+        return result;
+    }
+    // The key as written, blanks allowed around the equals sign.
+    static const QRegularExpression setting(QStringLiteral("^LogRoot\\s*=\\s*(.*)$"));
+    QString value;
+    for (int i = 0; i < read.lines.size(); ++i) {
+        const QRegularExpressionMatch match = setting.match(read.lines[i].trimmed());
+        if (match.hasMatch()) {
+            value = match.captured(1);
+            result.line = i + 1;
+        }
+    }
+    if (read.truncated)
+        result.note = ConfigText::TruncatedText(french);
+    if (result.line == 0) {
+        const QString none = french ? QStringLiteral("aucune ligne LogRoot=") : QStringLiteral("no LogRoot= line");
+        result.note = result.note.isEmpty() ? none : none + QStringLiteral(", ") + result.note;
+        return result;
+    }
+    if (value.isEmpty()) {
+        result.note = (french ? QStringLiteral("LogRoot= vide à la ligne %1") : QStringLiteral("empty LogRoot= on line %1"))
+                          .arg(result.line);
+        result.line = 0;
+        return result;
+    }
+    result.root = AsFolder(QFileInfo(configFile).absoluteDir().absoluteFilePath(value));
+    return result;
+}
+
 QString LogRootSetting(const QString& configFile)
 {
-    QFile file(configFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    return ReadLogRootSetting(configFile, false).root;
+}
+
+QString StoreOptionProblem(const Surroundings& around)
+{
+    if (around.storeOption.isEmpty() || HoldsLogStore(around.storeOption))
         return {};
-    static const QByteArray key = "LogRoot=";
-    QString value;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.startsWith(key))
-            value = QString::fromUtf8(line.mid(key.size()));
-    }
-    if (value.isEmpty())
-        return {};
-    return AsFolder(QFileInfo(configFile).absoluteDir().absoluteFilePath(value));
+    const bool french = around.french;
+    if (!QFileInfo(around.storeOption).isDir())
+        return (french ? QStringLiteral("Le dossier donné par --store n'existe pas : %1")
+                       : QStringLiteral("The folder given with --store does not exist : %1"))
+            .arg(around.storeOption);
+    return (french ? QStringLiteral("Le dossier donné par --store ne contient pas de journaux (USERS, COMPUTERS, "
+                                    "THIN-CLIENTS) : %1")
+                   : QStringLiteral("The folder given with --store holds no log store (USERS, COMPUTERS, "
+                                    "THIN-CLIENTS) : %1"))
+        .arg(around.storeOption);
 }
 
 Found FindLogStore(const Surroundings& around)
@@ -116,9 +160,11 @@ Found FindLogStore(const Surroundings& around)
             return result;
         }
     }
-    if (!around.storeOption.isEmpty()
-        && tryFolder(around.storeOption, QStringLiteral("--store ") + around.storeOption))
+    if (!around.storeOption.isEmpty()) {
+        // A folder the user named and that holds no store ends the search (StoreOptionProblem).
+        tryFolder(around.storeOption, QStringLiteral("--store ") + around.storeOption);
         return result;
+    }
     if (!around.storeVariable.isEmpty()
         && tryFolder(around.storeVariable, QLatin1String(kStoreVariable) + u'=' + around.storeVariable))
         return result;
@@ -126,12 +172,16 @@ Found FindLogStore(const Surroundings& around)
         if (configFolder.isEmpty())
             continue;
         const QString configFile = configFolder + QLatin1String(kConsoleConfigName);
-        const QString root = LogRootSetting(configFile);
-        if (root.isEmpty()) {
-            result.looked << configFile;
-        } else if (tryFolder(root, root + QStringLiteral(" (") + configFile + u')')) {
-            return result;
+        const LogRootLine setting = ReadLogRootSetting(configFile, around.french);
+        if (setting.root.isEmpty()) {
+            result.looked << configFile + QStringLiteral(" (") + setting.note + u')';
+            continue;
         }
+        const QString how = (around.french ? QStringLiteral("%1 (ligne %2 de %3%4)") : QStringLiteral("%1 (line %2 of %3%4)"))
+                                .arg(setting.root, QString::number(setting.line), configFile,
+                                     setting.note.isEmpty() ? QString() : QStringLiteral(", ") + setting.note);
+        if (tryFolder(setting.root, how))
+            return result;
     }
     return result;
 }

@@ -20,7 +20,7 @@ QString DnsDomainNotFoundText(bool french, Utils::ResultCode namesCode)
     return namesCode == 0 ? text : text + QLatin1Char('\n') + DirectoryFacts::SystemFailureText(namesCode, french);
 }
 
-DomainDiscovery DiscoverDomain(const Directory::JobContext& context)
+DomainDiscovery DiscoverDomain(const Directory::JobContext& context, int maxAttempts)
 {
     DomainDiscovery d;
     int attempts = 0;
@@ -46,7 +46,7 @@ DomainDiscovery DiscoverDomain(const Directory::JobContext& context)
         } catch (const std::exception&) {
             d.dnsDomainName = QStringLiteral("local");
         }
-    } while (d.dnsDomainName.isEmpty() && attempts <= 5 && !context.Cancelled());
+    } while (d.dnsDomainName.isEmpty() && attempts < maxAttempts && !context.Cancelled());
     return d;
 }
 

@@ -30,8 +30,10 @@ QString PdcNotFoundText(bool french);
 QString DnsDomainNotFoundText(bool french, Utils::ResultCode namesCode);
 
 // Up to six attempts until the DNS name is known, the last three after a
-// pause of 200 ms; the pauses end early when the job is cancelled.
-DomainDiscovery DiscoverDomain(const Directory::JobContext& context);
+// pause of 200 ms; the pauses end early when the job is cancelled. A later
+// try, once the window is up, makes fewer attempts: the user waits on it.
+constexpr int kStartupAttempts = 6;
+DomainDiscovery DiscoverDomain(const Directory::JobContext& context, int maxAttempts = kStartupAttempts);
 
 struct EntryFacts {
     Utils::ResultCode connectCode = 0; // LDAP: connecting and binding

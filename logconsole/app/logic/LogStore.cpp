@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -88,6 +89,25 @@ QString ResolveLogFile(const QString& logRoot, LogCategory category, const QStri
             return candidate;
     }
     return shown;
+}
+
+QString NotAFileReason(const QString& path, bool french)
+{
+    struct stat st {};
+    // Followed through links, as the open is.
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return french ? QStringLiteral("C'est un dossier, pas un fichier.") : QStringLiteral("It is a folder, not a file.");
+    if (S_ISFIFO(st.st_mode))
+        return french ? QStringLiteral("C'est un tube nommé, pas un fichier.")
+                      : QStringLiteral("It is a named pipe, not a file.");
+    if (S_ISSOCK(st.st_mode))
+        return french ? QStringLiteral("C'est une socket, pas un fichier.") : QStringLiteral("It is a socket, not a file.");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return french ? QStringLiteral("C'est un périphérique, pas un fichier.")
+                      : QStringLiteral("It is a device, not a file.");
+    return {};
 }
 
 } // namespace LogStore

@@ -48,4 +48,8 @@ QString LogFilePath(const QString& logRoot, LogCategory category, const QString&
 // in any case; LogFilePath when none exists.
 QString ResolveLogFile(const QString& logRoot, LogCategory category, const QString& name);
 
+// Why a log cannot be opened when its name is not that of a file (a folder, a named pipe, a
+// socket, a device), in the user's language; empty for a file or a name that is not there.
+QString NotAFileReason(const QString& path, bool french);
+
 } // namespace LogStore

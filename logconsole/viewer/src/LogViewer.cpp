@@ -130,7 +130,12 @@ LogViewer::LogViewer(QWidget* parent)
     verticalScrollBar()->setSingleStep(1);
     doc_.setFollowing(true);
     connect(&doc_, &LogDocument::linesAdded, this, &LogViewer::linesAdded);
-    connect(&doc_, &LogDocument::linesChanged, this, [this] { viewport()->update(); });
+    connect(&doc_, &LogDocument::linesChanged, this, [this] {
+        // The last line got more of its text: a caret kept at its end goes to the new end (new
+        // lines are linesAdded's, which comes next).
+        if (keepAtEnd_ && caret_.line.value == doc_.lineCount() - 1) followEnd(true);
+        viewport()->update();
+    });
     connect(&doc_, &LogDocument::indexingProgress, this, &LogViewer::indexingProgress);
     connect(&doc_, &LogDocument::indexingFinished, this, [this] {
         if (exportWaiting_ && !exportJob_) startExport(*std::exchange(exportWaiting_, std::nullopt));
@@ -193,6 +198,7 @@ void LogViewer::clearText()
 
 void LogViewer::resetView()
 {
+    keepAtEnd_ = false;
     caret_ = anchor_ = TextPosition();
     preferredColumn_ = -1;
     verticalScrollBar()->setValue(0);
@@ -205,10 +211,29 @@ void LogViewer::linesAdded(qsizetype, qsizetype, bool grown)
     // Measured before the scroll range grows: a view that showed the last line keeps showing it.
     QScrollBar* v = verticalScrollBar();
     const bool atEnd = v->value() >= v->maximum();
+    const bool caretShown = caret_.line.value >= v->value()
+                            && caret_.line.value < v->value() + std::max(1, viewport()->height() / lineHeight_);
     documentChanged();
     if (grown && atEnd) v->setValue(v->maximum());
+    followEnd(caretShown);
     applyPendingPlace(false);
     searchFurther();  // a find waiting for these lines
+    if (grown) emit grew();
+}
+
+void LogViewer::followEnd(bool caretShown)
+{
+    if (!keepAtEnd_) return;
+    // Scrolled away from the caret, or the caret moved by other means: the user has left the end.
+    if (!caretShown || hasSelection()) {
+        keepAtEnd_ = false;
+        return;
+    }
+    const qsizetype last = doc_.lineCount() - 1;
+    if (last < 0) return;
+    caret_ = anchor_ = TextPosition{LineIndex(last), doc_.lineLength(LineIndex(last))};
+    ensureCaretVisible();
+    viewport()->update();
 }
 
 void LogViewer::applyPendingPlace(bool finished)
@@ -435,6 +460,7 @@ TextPosition LogViewer::clampPosition(TextPosition pos) const
 
 void LogViewer::setCaret(TextPosition pos, bool keepAnchor)
 {
+    keepAtEnd_ = false;
     moveCaret(pos, keepAnchor);
 }
 
@@ -513,6 +539,10 @@ void LogViewer::insertText(const QString& typed)
 
 void LogViewer::keyPressEvent(QKeyEvent* e)
 {
+    // Any key but Ctrl+End (below) leaves the end; modifiers alone change nothing.
+    if (e->key() != Qt::Key_Control && e->key() != Qt::Key_Shift && e->key() != Qt::Key_Alt
+        && e->key() != Qt::Key_Meta)
+        keepAtEnd_ = false;
     if (e == QKeySequence::Copy) { copy(); return; }
     if (e == QKeySequence::SelectAll) { selectAll(); return; }
     if (e == QKeySequence::Cut) {
@@ -581,6 +611,8 @@ void LogViewer::keyPressEvent(QKeyEvent* e)
     case Qt::Key_End:
         pos = ctrl ? TextPosition{LineIndex(std::max<qsizetype>(lines - 1, 0)), lineLen(lines - 1)}
                    : TextPosition{pos.line, lineLen(pos.line.value)};
+        // As tail -f: the caret keeps to the end while lines come, read or appended.
+        keepAtEnd_ = ctrl && !shift;
         break;
     case Qt::Key_Backspace:
         if (!hasSelection() && lines > 0) {
@@ -656,6 +688,7 @@ QUrl LogViewer::urlAt(TextPosition pos) const
 
 void LogViewer::mousePressEvent(QMouseEvent* e)
 {
+    keepAtEnd_ = false;
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;

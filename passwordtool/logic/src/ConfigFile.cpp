@@ -2,10 +2,9 @@
 
 #include "shared/Utils.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
-#include <QStringTokenizer>
+
+#include <utility>
 
 namespace PasswordTool {
 
@@ -77,26 +76,15 @@ void ApplyConfigLine(const QString& line, ConfigSettings& settings)
 
 QString DecodeConfigText(QByteArray bytes)
 {
-    // Notepad starts its UTF-8 files with a byte-order mark.
-    static constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-    if (bytes.startsWith(kUtf8Bom))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return Utils::FromAnsi(bytes); // an older file in the ANSI code page
-    return text;
+    return ConfigText::Decode(std::move(bytes));
 }
 
-void ReadConfigFile(const QString& path, ConfigSettings& settings)
+bool ReadConfigFile(const QString& path, ConfigSettings& settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    // A handful of lines in practice; whatever lies past the cap is not read.
-    const QString text = DecodeConfigText(file.read(kConfigFileMaxBytes));
-    for (const QStringView line : QStringTokenizer(text, u'\n'))
-        ApplyConfigLine(TrimControlChars(line.toString()), settings);
+    const ConfigText::Lines read = ConfigText::Read(path);
+    for (const QString& line : read.lines)
+        ApplyConfigLine(TrimControlChars(line), settings);
+    return read.truncated;
 }
 
 QString ReplaceDomainPlaceholder(const QString& ldapPath, const QString& domainDn)

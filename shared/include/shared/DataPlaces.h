@@ -24,6 +24,7 @@ struct Surroundings {
     QString storeVariable;      // VESK_LOG_ROOT; empty when not set
     QString userConfigFolder;   // $XDG_CONFIG_HOME/vesk/ (~/.config/vesk/ by default)
     QString systemConfigFolder; // /etc/vesk/
+    bool french = false;        // the language of the notes in Found::looked
 };
 
 struct Found {
@@ -47,9 +48,21 @@ Surroundings FromProcess(const QString& argv0, const QString& storeOption);
 
 // A folder holds a log store when one of USERS, COMPUTERS, THIN-CLIENTS or BACKUP is in it.
 bool HoldsLogStore(const QString& folder);
-// The last LogRoot= of a configuration file, relative paths taken from the file's
-// folder; empty when the file or the key is missing.
+// The last LogRoot= line of a configuration file ("LogRoot = /srv/vesk" too), a
+// relative path taken from the file's folder, read as ConfigText reads.
+struct LogRootLine {
+    QString root;   // the folder, ending with '/'; empty when the file gives none
+    int line = 0;   // the line it came from, from 1
+    QString note;   // why the file gave none, or that lines were left out
+};
+LogRootLine ReadLogRootSetting(const QString& configFile, bool french);
+// The root alone.
 QString LogRootSetting(const QString& configFile);
+
+// Why --store cannot be used: the folder does not exist or holds no store. Empty
+// when it can, or when no --store was given. The store is then never looked for
+// elsewhere: the user named it.
+QString StoreOptionProblem(const Surroundings& around);
 
 Found FindLogStore(const Surroundings& around);
 Found FindPasswordConfig(const Surroundings& around);

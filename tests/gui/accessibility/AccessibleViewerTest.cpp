@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +69,63 @@ private slots:
         QCOMPARE(viewer.selectedText(), QStringLiteral("LOGOFF"));
         text->selection(0, &start, &end);
         QCOMPARE(std::pair(start, end), std::pair(14, 20));
+    }
+
+    void aHugeLogIsReadThroughABoundedWindow()
+    {
+        // Far more text than one call may go through: each call sees a window of it, the
+        // caret's line, the lines on screen and the selection exact within it.
+        constexpr int kLines = 300000;
+        QByteArray log;
+        log.reserve(kLines * 48);
+        for (int i = 0; i < kLines; ++i)
+            log += QByteArray("[LOGON] 02/01/2024 08:00:00 User=\"u") + QByteArray::number(i).rightJustified(6, '0')
+                   + "\"\r\n";
+        LogViewer viewer;
+        viewer.resize(600, 300);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.loadFile(writeLog(log)));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer.isIndexing(), 30000);
+        QCOMPARE(viewer.lineCount(), kLines);
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&viewer)->textInterface();
+        const int bound = int(LogViewerAccessible::MostCharacters + 2 * LogViewerAccessible::MostLines);
+
+        QVERIFY(text->characterCount() <= bound);
+        QCOMPARE(text->cursorPosition(), 0);
+        QCOMPARE(text->text(0, 40), viewer.lineText(0).left(40));
+
+        // Far down the log.
+        const int line = 250000;
+        viewer.setCaret(TextPosition{LineIndex(line), 3});
+        QVERIFY(text->characterCount() <= bound);
+        const int at = text->cursorPosition();
+        const QString caretLine = viewer.lineText(line);
+        QCOMPARE(text->text(at - 3, at - 3 + int(caretLine.size())), caretLine);
+        const QString shown = text->text(0, text->characterCount());
+        QCOMPARE(shown.size(), text->characterCount());
+        QCOMPARE(shown.mid(at - 3, caretLine.size()), caretLine);
+        const int top = viewer.verticalScrollBar()->value();
+        for (int l = top; l < top + viewer.verticalScrollBar()->pageStep() && l < kLines; ++l)
+            QVERIFY2(shown.contains(viewer.lineText(l)), qPrintable(QString::number(l)));
+        // The caret moved from outside, within the window.
+        text->setCursorPosition(at + 5);
+        QCOMPARE(viewer.caret(), (TextPosition{LineIndex(line), 8}));
+
+        // A selection made outside: its ends are exact.
+        text->setSelection(0, at - 3, at + 5);
+        QCOMPARE(viewer.selectedText(), caretLine.left(8));
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(at - 3, at + 5));
+
+        // The whole log selected: the selection runs over the window's whole text.
+        viewer.selectAll();
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(end, text->characterCount());
+        QVERIFY(text->characterCount() <= bound);
+        QCOMPARE(text->text(end - 10, end), viewer.lineText(kLines - 1).right(10));
     }
 
     void followsTypingAndReloads()

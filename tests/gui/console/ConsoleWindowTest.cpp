@@ -24,15 +24,20 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <new>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -370,11 +375,26 @@ private slots:
         store.folder(QStringLiteral("USERS"));
         // A named pipe named like a log: opening it must neither wait nor read.
         QVERIFY(::mkfifo(QFile::encodeName(store.root() + QStringLiteral("USERS/pipe.LOG")).constData(), 0600) == 0);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(store.root() + QStringLiteral("USERS/socket.LOG"));
+        QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+        QVERIFY(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
         auto w = open(store, false);
         presenter.clear();
         w->Arbre->setCurrentItem(Child(w->UsersNode, "pipe"));
+        // The path alone does not tell why: the message says what the name is.
         QCOMPARE(presenter.texts(),
-                 QStringList{QStringLiteral("Unable to open file \"%1USERS/pipe.LOG\" !").arg(store.root())});
+                 QStringList{QStringLiteral("Unable to open file \"%1USERS/pipe.LOG\" !\nIt is a named pipe, not a file.")
+                                 .arg(store.root())});
+        presenter.clear();
+        w->Arbre->setCurrentItem(Child(w->UsersNode, "socket"));
+        QCOMPARE(presenter.texts(),
+                 QStringList{QStringLiteral("Unable to open file \"%1USERS/socket.LOG\" !\nIt is a socket, not a file.")
+                                 .arg(store.root())});
 
         // A pass that fails half-way (here a line consumer out of memory) ends in the same
         // message, with the viewer empty, and the console goes on.
@@ -434,7 +454,8 @@ private slots:
         // A folder named like a log cannot be opened.
         w->Arbre->setCurrentItem(Child(w->UsersNode, "X"));
         QCOMPARE(presenter.texts(),
-                 QStringList{QStringLiteral("Impossible d'ouvrir le fichier \"%1USERS/X.LOG\" !").arg(store.root())});
+                 QStringList{QStringLiteral("Impossible d'ouvrir le fichier \"%1USERS/X.LOG\" !\nC'est un dossier, pas un fichier.")
+                                 .arg(store.root())});
         QCOMPARE(w->RightPane->currentWidget(), w->MJournal);
 
         // "Update" on an entry reloads its log, without listing the folder again.
@@ -597,7 +618,7 @@ private slots:
                                            "Journal_jean.dupont.RTF", ".RTF"}
                             << QStringLiteral("Impossible d'enregistrer le fichier \"");
         QTest::newRow("en") << false
-                            << QStringList{"Sauving log in RTF format", "RTF Rich Text File |*.RTF",
+                            << QStringList{"Saving log in RTF format", "RTF Rich Text File |*.RTF",
                                            "Log_jean.dupont.RTF", ".RTF"}
                             << QStringLiteral("Unable to save file \"");
     }
@@ -616,7 +637,8 @@ private slots:
         w->ExporterenformatRTF1Click();
         QTRY_VERIFY(!w->MJournal->isExporting()); // written on a worker
         QCOMPARE(presenter.saveRequests.size(), 1);
-        const auto& asked = presenter.saveRequests.constFirst();
+        // A copy: the next export's request may move the list's items.
+        const ConsoleDialogs::SaveFileRequest asked = presenter.saveRequests.constFirst();
         QCOMPARE((QStringList{asked.title, asked.filter, asked.proposedName, asked.defaultSuffix}), request);
         QFile written(presenter.saveAnswer);
         QVERIFY(written.open(QIODevice::ReadOnly));
@@ -786,6 +808,10 @@ private slots:
         QCOMPARE(presenter.messages.size(), 1);
         QVERIFY(presenter.messages.constFirst().text.startsWith(
             QStringLiteral("Impossible d'enregistrer le raccourci sur le bureau : ")));
+        // ... naming the file it could not write, so that the missing folder is known.
+        QVERIFY2(presenter.messages.constFirst().text.endsWith(
+                     u'\n' + home.root() + QStringLiteral("Desktop/Vesk Log Sessions.desktop")),
+                 qPrintable(presenter.messages.constFirst().text));
 
         presenter.clear();
         home.folder(QStringLiteral("Desktop"));
@@ -798,6 +824,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Comment=Vesk Log Sessions\n")));
         QVERIFY(text.contains(QStringLiteral("Path=") + store.root()));
         QVERIFY(text.contains(QStringLiteral("X-Vesk-ShowCommand=2\n")));
+        QVERIFY(text.contains(QStringLiteral("Icon=vesk-journal\n")));
         QVERIFY(text.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
         QVERIFY(!text.contains(QStringLiteral("--store")));
 

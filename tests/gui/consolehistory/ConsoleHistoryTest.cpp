@@ -128,6 +128,75 @@ private slots:
         QCOMPARE(w->RightPane->currentWidget(), w->PanelUtilisateurs);
     }
 
+    void historyFollowsAGrowingLog()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/jdupont.LOG"), Fixture());
+        auto w = open(store, false);
+        w->Arbre->setCurrentItem(Child(w->UsersNode, QStringLiteral("jdupont")));
+        w->OngletsJournal->setCurrentIndex(1);
+        QTRY_VERIFY(w->HistoriqueJournal->hasResult());
+        QCOMPARE(w->HistoriqueJournal->picture().result->model.totals.sessions, 4);
+
+        // A session written while the log is shown shows without F5, as in the log tab.
+        {
+            QFile log(store.root() + QStringLiteral("USERS/jdupont.LOG"));
+            QVERIFY(log.open(QIODevice::Append));
+            log.write("### 05/01/2024 ###\r\n"
+                      "[LOGON] 05/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC004\" User=\"jdupont\"\r\n"
+                      "[LOGOFF] 05/01/2024 09:00:00 Server=\"DC1\" Computer=\"PC004\" User=\"jdupont\"\r\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->HistoriqueJournal->picture().result->model.totals.sessions, 5, 10000);
+        QCOMPARE(w->HistoriqueJournal->picture().result->model.days.size(), std::size_t(4));
+        QCOMPARE(w->MJournal->lineCount(), 16);
+
+        // Grown while the log tab shows: read when the history tab shows again.
+        w->OngletsJournal->setCurrentIndex(0);
+        {
+            QFile log(store.root() + QStringLiteral("USERS/jdupont.LOG"));
+            QVERIFY(log.open(QIODevice::Append));
+            log.write("[LOGON] 05/01/2024 10:00:00 Server=\"DC1\" Computer=\"PC004\" User=\"jdupont\"\r\n");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w->MJournal->lineCount(), 17, 10000);
+        w->OngletsJournal->setCurrentIndex(1);
+        QTRY_COMPARE_WITH_TIMEOUT(w->HistoriqueJournal->picture().result->model.totals.sessions, 6, 10000);
+    }
+
+    void hourCountsNeverOverlap_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<int>("least"); // counts shown at least
+        QTest::newRow("narrow, big counts") << 420 << qint64(666000) << 0;
+        QTest::newRow("default pane, big counts") << 635 << qint64(666000) << 12;
+        QTest::newRow("wide, big counts") << 1400 << qint64(666000) << 24;
+        QTest::newRow("narrow, small counts") << 420 << qint64(7) << 24;
+    }
+    void hourCountsNeverOverlap()
+    {
+        QFETCH(int, width);
+        QFETCH(qint64, count);
+        QFETCH(int, least);
+        QFont small;
+        small.setPixelSize(9);
+        const QFontMetrics metrics(small);
+        // Every hour as busy, and every other one a little less, as on a large store.
+        std::array<qint64, 24> counts{};
+        for (int h = 0; h < 24; ++h)
+            counts[std::size_t(h)] = h % 2 ? count : count - count / 10;
+        const int baseLine = 200, top = 90;
+        const auto labels = HistoryPicture::HourLabels(counts, width, baseLine, top, metrics);
+        QVERIFY2(int(labels.size()) >= least, qPrintable(QString::number(labels.size())));
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            QVERIFY(labels[i].box.width() >= metrics.horizontalAdvance(labels[i].text));
+            QVERIFY(labels[i].box.top() >= top);
+            QVERIFY(labels[i].box.bottom() < baseLine);
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                QVERIFY2(!labels[i].box.intersects(labels[j].box),
+                         qPrintable(QStringLiteral("hours %1 and %2").arg(labels[i].hour).arg(labels[j].hour)));
+        }
+    }
+
     void historyExportsToPng_data()
     {
         QTest::addColumn<bool>("french");
@@ -244,6 +313,29 @@ private slots:
         auto w = open(store, true);
         QCOMPARE(w->size(), QSize(900, 500));
         QCOMPARE(w->Splitter1->sizes().constFirst(), 300);
+    }
+
+    void storeSearchShowsTheWholeTimeOfAnOpenSession()
+    {
+        TestStore store;
+        store.file(QStringLiteral("USERS/ann.LOG"),
+                   "### 02/01/2024 ###\r\n"
+                   "[LOGON] 02/01/2024 09:47:02 Computer=\"PC042\" User=\"ann\"\r\n");
+        auto w = open(store, true);
+        w->Rechercherdanslesjournaux1->trigger();
+        TFicheRecherche* search = w->FicheRecherche;
+        search->CBQuestion->setCurrentIndex(0);
+        search->EOrdinateur->setText(QStringLiteral("PC042"));
+        search->DTMoment->setDateTime(QDateTime(QDate(2024, 1, 2), QTime(12, 0)));
+        QSignalSpy ended(search, &TFicheRecherche::searchEnded);
+        QTest::mouseClick(search->BtnRechercher, Qt::LeftButton);
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(search->LVResultats->topLevelItemCount(), 1);
+        QCOMPARE(search->LVResultats->topLevelItem(0)->text(2), QStringLiteral("09:47:02 (ouverte)"));
+        // The column is as wide as its text needs: nothing is cut.
+        const int needed = static_cast<QAbstractItemView*>(search->LVResultats)->sizeHintForColumn(2);
+        QVERIFY2(search->LVResultats->columnWidth(2) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(search->LVResultats->columnWidth(2)).arg(needed)));
     }
 
     void storeSearchOpensTheLogAtItsLine()

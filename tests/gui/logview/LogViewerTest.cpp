@@ -301,6 +301,50 @@ TEST_F(Viewer, AGrowingLogStaysAtItsEndWhenShownThere)
     EXPECT_EQ(v->value(), 10);
 }
 
+TEST_F(Viewer, CtrlEndKeepsToTheEndAsLinesComeUntilTheCaretMoves)
+{
+    // While the log is still read: the end is the end of the log, not of what was read then.
+    QByteArray log;
+    for (int i = 0; i < 100000; ++i) log += "12/05/14 [LOGON] User=\"u" + QByteArray::number(i) + "\"\r\n";
+    const QString path = writeFile(dir, "large.LOG", log);
+    viewer.setBlockSize(4096);
+    ASSERT_TRUE(viewer.loadFile(path));
+    // Pressed before the reading pass has handed over its lines, however fast it is.
+    ASSERT_TRUE(viewer.isIndexing());
+    QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isIndexing(); }, 20000));
+    ASSERT_EQ(viewer.lineCount(), 100000);
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(99999), 30}));
+    QScrollBar* v = viewer.verticalScrollBar();
+    EXPECT_EQ(v->value(), v->maximum());
+
+    // And while it grows, as tail -f; the last line's own new text included.
+    auto append = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(bytes);
+    };
+    append("new 1\r\nnew 2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineCount() == 100002; }, 5000));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(100001), 5}));
+    append(" and more\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineText(100001) == "new 2 and more"; }, 5000));
+    EXPECT_EQ(viewer.caret(), (TextPosition{LineIndex(100001), 14}));
+
+    // Moved away, the caret stays where the user put it.
+    QTest::keyClick(&viewer, Qt::Key_Up);
+    append("new 3\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineCount() == 100003; }, 5000));
+    EXPECT_EQ(viewer.caret().line.value, 100000);
+    // Back at the end, then the view scrolled away: the caret stays too.
+    QTest::keyClick(&viewer, Qt::Key_End, Qt::ControlModifier);
+    v->setValue(0);
+    append("new 4\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.lineCount() == 100004; }, 5000));
+    EXPECT_EQ(viewer.caret().line.value, 100002);
+    EXPECT_EQ(v->value(), 0);
+}
+
 TEST_F(Viewer, ALargeLogShowsItsFirstLinesWhileIndexing)
 {
     QByteArray log;

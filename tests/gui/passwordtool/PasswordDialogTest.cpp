@@ -355,7 +355,7 @@ TEST(PasswordDialog, CaptionsInBothLanguagesAndMaskedEntries)
     EXPECT_EQ(french.GroupBox1->title(), QStringLiteral(" Saisie du mot de passe "));
     EXPECT_EQ(french.Label1->text(), QStringLiteral("Mot de passe"));
     EXPECT_EQ(french.CBMdpDoitEtreChange->text(),
-              QStringLiteral("L'utilisateur devra changer de mot \u00e0 la prochaine ouverture de session"));
+              QStringLiteral("L'utilisateur devra changer de mot de passe \u00e0 la prochaine ouverture de session"));
     EXPECT_EQ(french.BtnOK->text(), QStringLiteral("&OK"));
     EXPECT_EQ(french.BtnAnnuler->text(), QStringLiteral("&Annuler"));
 

@@ -3,7 +3,9 @@
 #include "LogTestFiles.h"
 #include "viewer/LineSink.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -256,6 +258,33 @@ TEST_F(Following, AReplacedFileIsReadAgainFromItsStart)
     ASSERT_TRUE(QFile::rename(other, path));
     ASSERT_TRUE(waitFor([&] { return !reloaded.isEmpty() && !doc.isIndexing(); }));
     EXPECT_EQ(documentLines(doc), QStringList{"new one, longer than before"});
+}
+
+TEST_F(Following, AFileRewrittenInPlaceAtTheSameSizeIsReadAgain)
+{
+    QSignalSpy reloaded(&doc, &LogDocument::reloaded);
+    // Same file, same size: only the bytes (and the time stamp) tell.
+    auto rewrite = [&](const QByteArray& bytes, const QDateTime& stamp) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(bytes);
+        if (stamp.isValid()) {
+            ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        }
+    };
+    rewrite("x\r\ny", {});
+    ASSERT_TRUE(waitFor([&] { return reloaded.size() == 1 && !doc.isIndexing(); }));
+    EXPECT_EQ(documentLines(doc), (QStringList{"x", "y"}));
+
+    // The end unchanged: the modification time says it, whatever the clock's grain.
+    const QDateTime before = QFileInfo(path).lastModified();
+    rewrite("q", before.addSecs(5));
+    ASSERT_TRUE(waitFor([&] { return reloaded.size() == 2 && !doc.isIndexing(); }));
+    EXPECT_EQ(documentLines(doc), (QStringList{"q", "y"}));
+
+    // Untouched, it is not read again.
+    doc.checkFile();
+    EXPECT_EQ(reloaded.size(), 2);
 }
 
 TEST(FollowingFromEmpty, AByteOrderMarkWrittenAfterTheOpenIsRead)

@@ -2,6 +2,7 @@
 // folder tree that has every place: the invoked program's folder (a link), the real
 // program's folder, --store, VESK_LOG_ROOT, the user's and the system's configuration.
 
+#include "shared/ConfigText.h"
 #include "shared/DataPlaces.h"
 
 #include <QDir>
@@ -63,7 +64,8 @@ TEST(Places, LogStoreIsTakenFromTheFirstRuleThatFindsOne)
          "real/", true},
         {"beside the program comes before --store", {"real", "option", "variable"}, {}, {}, "real/", true},
         {"--store", {"option", "variable"}, "LogRoot=../../conf-store\n", {}, "option/", false},
-        {"--store without a store goes on to VESK_LOG_ROOT", {"variable"}, {}, {}, "variable/", false},
+        // The folder the user named is the answer, store or not: no other place is taken.
+        {"--store without a store ends the search", {"variable"}, {}, {}, nullptr, false},
         {"user's configuration, relative to its folder", {"conf-store"}, "# store\nLogRoot=../../conf-store\n",
          "LogRoot=" + QByteArray("/nowhere") + "\n", "conf-store/", false},
         {"the last LogRoot= counts", {"conf-store"}, "LogRoot=/nowhere\nLogRoot=relative\n", {}, nullptr, false},
@@ -74,9 +76,13 @@ TEST(Places, LogStoreIsTakenFromTheFirstRuleThatFindsOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Tree tree;
+        Tree tree;
         for (const QString& store : c.stores)
             tree.makeStore(store);
+        // --store is given only where the case is about it: a named folder without a
+        // store ends the search.
+        if (!c.stores.contains(QStringLiteral("option")) && !QByteArray(c.name).startsWith("--store"))
+            tree.around.storeOption.clear();
         if (QByteArray(c.name).startsWith("a store made of BACKUP"))
             tree.makeStore(QStringLiteral("link"), "BACKUP");
         if (!c.userConf.isEmpty())
@@ -98,18 +104,19 @@ TEST(Places, LogStoreIsTakenFromTheFirstRuleThatFindsOne)
 
 TEST(Places, NotFoundNamesEveryPlaceInOrder)
 {
-    const Tree tree;
-    tree.write(QStringLiteral("etc/vesk/VeskJournal.conf"), "LogRoot=/srv/logs\n");
+    Tree tree;
+    tree.around.storeOption.clear();
+    tree.write(QStringLiteral("etc/vesk/VeskJournal.conf"), "# the store\nLogRoot=/srv/logs\n");
     const DataPlaces::Found found = DataPlaces::FindLogStore(tree.around);
     const auto at = [&tree](const QString& relative) { return tree.at(relative); };
     ASSERT_FALSE(found.found());
+    // Each configuration file says which line named a folder, or why it named none.
     const QStringList expected = {
         at("link/"),
         at("real/"),
-        "--store " + at("option"),
         "VESK_LOG_ROOT=" + at("variable"),
-        at("home/vesk/VeskJournal.conf"),
-        "/srv/logs/ (" + at("etc/vesk/VeskJournal.conf") + ")",
+        at("home/vesk/VeskJournal.conf") + " (absent)",
+        "/srv/logs/ (line 2 of " + at("etc/vesk/VeskJournal.conf") + ")",
     };
     EXPECT_EQ(found.looked, expected);
     for (const bool french : {false, true}) {
@@ -189,7 +196,12 @@ TEST(LogRootSetting, ReadsTheLastKeyAndIgnoresTheRest)
         {"LogRoot=/srv/logs\n", "/srv/logs/"},
         {"  LogRoot=/srv/a  \r\nLogRoot=/srv/b\n", "/srv/b/"},
         {"LogRoot=logs\n", dir.path() + "/logs/"},
-        {"logroot=/srv/logs\nLogRoot =/srv/logs\n# LogRoot=/x\n", ""},
+        // As Notepad writes it, and as people type it.
+        {"\xEF\xBB\xBFLogRoot=/srv/vesk\r\n", "/srv/vesk/"},
+        {"LogRoot = /srv/vesk\r\n", "/srv/vesk/"},
+        {"LogRoot\t=\t/srv/caf\xC3\xA9\n", "/srv/caf\u00e9/"},
+        {"LogRoot=/srv/caf\xE9\n", "/srv/caf\u00e9/"}, // the ANSI code page
+        {"logroot=/srv/logs\n# LogRoot=/x\nLogRootX=/y\n", ""},
         {"LogRoot=\n", ""},
     };
     for (const auto& c : cases) {
@@ -201,6 +213,96 @@ TEST(LogRootSetting, ReadsTheLastKeyAndIgnoresTheRest)
         EXPECT_EQ(DataPlaces::LogRootSetting(conf), c.expected);
     }
     EXPECT_EQ(DataPlaces::LogRootSetting(dir.path() + "/absent.conf"), QString());
+}
+
+TEST(LogRootSetting, SaysWhichLineCountedOrWhyNone)
+{
+    QTemporaryDir dir;
+    const QString conf = dir.path() + "/VeskJournal.conf";
+    const struct {
+        QByteArray content; // null: no file
+        int line;
+        const char* english;
+        const char* french;
+    } cases[] = {
+        {QByteArray(), 0, "absent", "absent"},
+        {"# nothing\nOther=1\n", 0, "no LogRoot= line", "aucune ligne LogRoot="},
+        {"LogRoot=\n", 0, "empty LogRoot= on line 1", "LogRoot= vide à la ligne 1"},
+        {"\r\n# store\r\nLogRoot = /srv/a\r\n", 3, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        QFile::remove(conf);
+        if (!c.content.isNull()) {
+            QFile file(conf);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        for (const bool french : {false, true}) {
+            const DataPlaces::LogRootLine read = DataPlaces::ReadLogRootSetting(conf, french);
+            EXPECT_EQ(read.line, c.line);
+            EXPECT_EQ(read.note, QString::fromUtf8(french ? c.french : c.english));
+        }
+    }
+}
+
+TEST(StoreOption, ANamedFolderWithoutAStoreIsAnErrorNamingIt)
+{
+    Tree tree;
+    tree.makeStore(QStringLiteral("link")); // a store beside the program does not excuse it
+    tree.makeStore(QStringLiteral("variable"));
+    struct Case {
+        QString option;
+        const char* problem; // nullptr: none
+    };
+    const Case cases[] = {
+        {QString(), nullptr},
+        {tree.at("variable"), nullptr},
+        {tree.at("nonexistent"), "The folder given with --store does not exist : "},
+        {tree.at("option"), "The folder given with --store holds no log store (USERS, COMPUTERS, THIN-CLIENTS) : "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.option));
+        tree.around.storeOption = c.option;
+        const QString problem = DataPlaces::StoreOptionProblem(tree.around);
+        if (!c.problem) {
+            EXPECT_EQ(problem, QString());
+            continue;
+        }
+        EXPECT_EQ(problem, QString::fromUtf8(c.problem) + c.option);
+        tree.around.french = true;
+        EXPECT_TRUE(DataPlaces::StoreOptionProblem(tree.around).endsWith(" : " + c.option));
+        tree.around.french = false;
+    }
+}
+
+TEST(ConfigText, ReadsMarkAndLineEndsAndStopsAtTheLimitOnAWholeLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/file.cfg";
+    const auto write = [&path](const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    write("\xEF\xBB\xBF" "a=1\r\nb=2\n\nc=3");
+    ConfigText::Lines read = ConfigText::Read(path);
+    EXPECT_TRUE(read.opened);
+    EXPECT_FALSE(read.truncated);
+    EXPECT_EQ(read.lines, (QStringList{"a=1", "b=2", "", "c=3"}));
+
+    // The limit falls inside "key=...": that line is left out whole, not cut.
+    QByteArray big(ConfigText::kMaxBytes - 4, '#');
+    big += "\nkey=value\n";
+    write(big);
+    read = ConfigText::Read(path);
+    EXPECT_TRUE(read.truncated);
+    ASSERT_EQ(read.lines.size(), 1);
+    EXPECT_TRUE(read.lines.constFirst().startsWith('#'));
+
+    read = ConfigText::Read(dir.path() + "/absent.cfg");
+    EXPECT_FALSE(read.opened);
+    EXPECT_TRUE(read.lines.isEmpty());
 }
 
 } // namespace

@@ -52,6 +52,7 @@ void LogDocument::reset()
     cachedChars_ = 0;
     checkPending_ = false;
     deletedSaid_ = false;
+    endSeen_ = EndSeen();
     if (watcher_) {
         const QStringList watched = watcher_->files();
         if (!watched.isEmpty()) watcher_->removePaths(watched);
@@ -180,6 +181,7 @@ void LogDocument::takeBatch(quint64 generation, std::shared_ptr<IndexBatch> batc
         endedAtNul_ = batch->endedAtNul;
         indexing_.reset();
         complete_ = true;
+        endSeen_ = endNow();
     }
     emit indexingProgress(batch->progress >= 0 ? batch->progress : batch->bytesRead, batch->total);
     if (changed || (added > 0 && docBefore > 0)) emit linesChanged();
@@ -223,6 +225,11 @@ void LogDocument::checkFile()
         if (open(p)) emit reloaded();
         return;
     }
+    if (size == bytesRead_ && rewrittenInPlace()) {
+        const QString p = file_->path();
+        if (open(p)) emit reloaded();
+        return;
+    }
     if (size <= bytesRead_ || endedAtNul_) return;
     if (bytesRead_ < MarkBytes && encoding_ == LogEncoding::Ansi) {
         // Opened empty, or with only part of a byte-order mark: the encoding was a guess that
@@ -232,6 +239,30 @@ void LogDocument::checkFile()
         return;
     }
     startPass(false, {});
+}
+
+LogDocument::EndSeen LogDocument::endNow() const
+{
+    EndSeen seen;
+    seen.size = bytesRead_;
+    seen.modified = file_->modified();
+    // A rewrite with the same time stamp (a coarse clock) still shows in the last bytes.
+    constexpr qint64 TailBytes = 256;
+    const qint64 from = std::max<qint64>(0, bytesRead_ - TailBytes);
+    seen.tail.resize(qsizetype(bytesRead_ - from));
+    const qint64 got = file_->read(FileOffset(from), seen.tail.data(), bytesRead_ - from);
+    seen.tail.truncate(qsizetype(std::max<qint64>(got, 0)));
+    return seen;
+}
+
+bool LogDocument::rewrittenInPlace()
+{
+    const EndSeen now = endNow();
+    if (endSeen_.size != bytesRead_) {
+        endSeen_ = now;
+        return false;
+    }
+    return now.modified != endSeen_.modified || now.tail != endSeen_.tail;
 }
 
 // ---- lines ----

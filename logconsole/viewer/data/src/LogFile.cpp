@@ -41,6 +41,13 @@ qint64 LogFile::size() const
     return ::fstat(fd_, &st) == 0 ? qint64(st.st_size) : -1;
 }
 
+qint64 LogFile::modified() const
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 qint64 LogFile::read(FileOffset at, char* into, qint64 length) const
 {
     qint64 done = 0;

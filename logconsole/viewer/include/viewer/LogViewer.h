@@ -76,6 +76,8 @@ public:
     const LogDocument& document() const { return doc_; }
 
     TextPosition caret() const { return caret_; }
+    // Where the selection began; the caret when nothing is selected.
+    TextPosition anchor() const { return anchor_; }
     void setCaret(TextPosition pos, bool keepAnchor = false);
     bool hasSelection() const { return anchor_ != caret_; }
     QString selectedText() const;
@@ -95,6 +97,8 @@ signals:
     void loadFailed(const QString& reason);
     // The file shrank or was replaced and is read again from its start.
     void reloaded();
+    // The file grew while shown and lines were added.
+    void grew();
     // The file was deleted while shown; its lines stay.
     void fileDeleted();
     // A find handed to a worker: how far it is, and its end (Found, NotFound, Cancelled or
@@ -131,6 +135,9 @@ private:
     };
     void linesAdded(qsizetype first, qsizetype count, bool grown);
     void applyPendingPlace(bool finished);
+    // Moves a caret kept at the end (Ctrl+End) to the new end; caretShown: whether it was on
+    // screen before the lines came.
+    void followEnd(bool caretShown);
     void resetView();
     void paintGutter(QPaintEvent* e, QWidget* gutter);
     void documentChanged();
@@ -161,6 +168,8 @@ private:
     TextPosition caret_;
     TextPosition anchor_;
     qsizetype preferredColumn_ = -1;
+    // Ctrl+End was the last move: the caret follows the end as lines come.
+    bool keepAtEnd_ = false;
     bool caretShown_ = true;
     int blinkTimer_ = 0;
     bool selecting_ = false;

@@ -3,6 +3,8 @@
 // The password tool's configuration file VeskPasswords.cfg: four settings,
 // read once at start and never written.
 
+#include "shared/ConfigText.h"
+
 #include <QString>
 
 namespace PasswordTool {
@@ -35,15 +37,16 @@ bool ParseConfigBoolean(const QString& value, bool& flag);
 void ApplyConfigLine(const QString& trimmedLine, ConfigSettings& settings);
 
 // The configuration file is read up to this size.
-inline constexpr qint64 kConfigFileMaxBytes = 1024 * 1024;
+inline constexpr qint64 kConfigFileMaxBytes = ConfigText::kMaxBytes;
 
 // The file's text: UTF-8 when its bytes are valid UTF-8 (a leading byte-order
 // mark dropped), else the ANSI code page.
 QString DecodeConfigText(QByteArray bytes);
 
 // Reads the file at path into settings; an absent or unreadable file leaves
-// them as they are, silently.
-void ReadConfigFile(const QString& path, ConfigSettings& settings);
+// them as they are, silently. True when the file is larger than the limit and
+// its later lines were left out, which the caller says.
+bool ReadConfigFile(const QString& path, ConfigSettings& settings);
 
 // Replaces the first "%LDAP_DOMAIN%", in any letter case, by domainDn.
 QString ReplaceDomainPlaceholder(const QString& ldapPath, const QString& domainDn);

@@ -58,7 +58,7 @@ inline constexpr TextPair PasswordGroup{" Saisie du mot de passe ", " Enter pass
 inline constexpr TextPair PasswordLabel{"Mot de passe", "Password"};
 inline constexpr TextPair ConfirmationLabel{"Confirmation", "Confirmation"};
 inline constexpr TextPair MustChangeBox{
-    "L'utilisateur devra changer de mot à la prochaine ouverture de session",
+    "L'utilisateur devra changer de mot de passe à la prochaine ouverture de session",
     "User must change password at next logon"};
 inline constexpr TextPair OkButton{"&OK", "OK"};
 inline constexpr TextPair CancelButton{"&Annuler", "Cancel"};

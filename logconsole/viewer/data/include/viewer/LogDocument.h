@@ -114,6 +114,15 @@ private:
     void readAround(qsizetype k) const;
     FileOffset fileLineEnd(qsizetype k) const;
     void materializeStates();
+    // The file's end as last read whole: a write that keeps the size still changes the
+    // modification time or the bytes there. True when the file no longer matches it.
+    struct EndSeen {
+        qint64 size = -1;
+        qint64 modified = -1;
+        QByteArray tail;
+    };
+    EndSeen endNow() const;
+    bool rewrittenInPlace();
     void recomputeStates(LineIndex from, LineIndex lastChanged);
 
     const LogScanner* scanner_;
@@ -145,6 +154,7 @@ private:
     mutable QHash<qsizetype, QString> cache_;
     mutable qsizetype cachedChars_ = 0;
 
+    EndSeen endSeen_;
     bool following_ = false;
     bool checkPending_ = false;
     bool deletedSaid_ = false;

@@ -19,6 +19,8 @@ public:
     const QString& path() const { return path_; }
     // The size now; -1 when it cannot be told.
     qint64 size() const;
+    // The last modification time in nanoseconds; -1 when it cannot be told.
+    qint64 modified() const;
     // Reads up to `length` bytes at `at`; fewer at the end of the file, -1 on a read error.
     // Safe from several threads at once.
     qint64 read(FileOffset at, char* into, qint64 length) const;

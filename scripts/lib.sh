@@ -5,7 +5,7 @@ root_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The test domain needs network namespaces, so the scripts run as root.
 as_root() {
   if [ "$(id -u)" -ne 0 ]; then
-    exec sudo --preserve-env=DISPLAY,XAUTHORITY,VESK_NS,VESK_DISPLAY,VESK_BUILD_DIR "$0" "$@"
+    exec sudo --preserve-env=DISPLAY,XAUTHORITY,VESK_NS,VESK_BENCH_NS,VESK_DISPLAY,VESK_BUILD_DIR "$0" "$@"
   fi
 }
 

@@ -1,6 +1,8 @@
 // The password tool's result list, timed: one search for the names, then six
 // attributes of each entry, against one paged ldapsearch fetching the same
 // attributes. Also the naive form, which binds once per entry.
+//   bench_search [--users N] [--ou OU=Bulk]
+// --users is the number of bulk users the OU holds (2,000 in the test domain).
 
 #include "shared/Utils.h"
 
@@ -87,6 +89,22 @@ double Median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    int expectedUsers = 2000;
+    QString ou = QStringLiteral("OU=Bulk");
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i < arguments.size(); i += 2) {
+        bool ok = i + 1 < arguments.size();
+        if (ok && arguments[i] == QLatin1String("--users"))
+            expectedUsers = arguments[i + 1].toInt(&ok);
+        else if (ok && arguments[i] == QLatin1String("--ou"))
+            ou = arguments[i + 1];
+        else
+            ok = false;
+        if (!ok || expectedUsers <= 0) {
+            std::fprintf(stderr, "usage: bench_search [--users N] [--ou OU=Bulk]\n");
+            return 2;
+        }
+    }
     Domain d;
     Utils::PrimaryDomainController("", d.pdc);
     if (d.pdc.startsWith("\\\\"))
@@ -96,12 +114,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_search: no domain controller (run inside the test domain)\n");
         return 1;
     }
-    d.base = "OU=Bulk," + domainDn;
+    d.base = ou + ',' + domainDn;
 
     const QStringList names = Search(d);
     std::printf("entries under %s: %lld\n", qPrintable(d.base), static_cast<long long>(names.size()));
-    if (names.size() < 2000) {
-        std::fprintf(stderr, "bench_search: expected 2,000 bulk users\n");
+    if (names.size() != expectedUsers) {
+        std::fprintf(stderr, "bench_search: expected %d bulk users\n", expectedUsers);
         return 1;
     }
 

@@ -9,6 +9,8 @@ check() { # check WHAT EXPECTED ACTUAL
   if [ "$2" = "$3" ]; then echo "clean-root: ok   $1"
   else echo "clean-root: FAIL $1: expected [$2], got [$3]" >&2; failures=$((failures + 1)); fi
 }
+# mmdebstrap runs its hooks with LC_ALL set, which would outweigh the LANG of each check.
+unset LC_ALL LC_MESSAGES LANGUAGE
 export HOME=/tmp/home LANG=C.UTF-8
 mkdir -p "$HOME"
 echo "clean-root: $(dpkg-query -W -f='${Package}\n' | wc -l) packages installed"

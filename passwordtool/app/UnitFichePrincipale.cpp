@@ -266,7 +266,8 @@ bool TFichePrincipale::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::ToolTip) {
             const auto* help = static_cast<QHelpEvent*>(event);
             const QModelIndex index = LVUtilisateurs->indexAt(help->pos());
-            const QString tip = LVUtilisateursInfoTip(Utilisateurs->Row(index.row()));
+            const auto row = Utilisateurs->Row(index.row());
+            const QString tip = LVUtilisateursInfoTip(row ? &*row : nullptr);
             if (tip.isEmpty())
                 QToolTip::hideText();
             else
@@ -312,7 +313,7 @@ void TFichePrincipale::LVUtilisateursContextPopup(const QPoint& position)
 
 void TFichePrincipale::Copierlenomdeconnexion1Click()
 {
-    if (const UserRow* row = SelectedRow())
+    if (const auto row = SelectedRow())
         QGuiApplication::clipboard()->setText(row->caption);
 }
 
@@ -649,8 +650,10 @@ QString TFichePrincipale::LVUtilisateursInfoTip(const UserRow* row) const
     return InfoTipText(row, Variables::FrenchMode);
 }
 
-const UserRow* TFichePrincipale::SelectedRow() const
+std::optional<UserRow> TFichePrincipale::SelectedRow() const
 {
     const QModelIndexList selected = LVUtilisateurs->selectionModel()->selectedRows();
-    return selected.isEmpty() ? nullptr : Utilisateurs->Row(selected.first().row());
+    if (selected.isEmpty())
+        return std::nullopt;
+    return Utilisateurs->Row(selected.first().row());
 }

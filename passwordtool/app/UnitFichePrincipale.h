@@ -13,6 +13,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ModalPresenter;
@@ -48,7 +49,7 @@ public:
     int LVUtilisateursCompare(const PasswordTool::UserRow& first,
                               const PasswordTool::UserRow& second) const;
     QString LVUtilisateursInfoTip(const PasswordTool::UserRow* row) const;
-    const PasswordTool::UserRow* SelectedRow() const;
+    std::optional<PasswordTool::UserRow> SelectedRow() const;
     // True while a search runs (the names, then the entries it found).
     bool SearchRunning() const { return searchRunning_; }
     // True while start-up looks for the domain.

@@ -58,7 +58,7 @@ void TFichePrincipale::LVUtilisateursDblClick()
     // the last password is still being written.
     if (searchRunning_ || passwordWriting_ || !FicheMotDePasse)
         return;
-    const UserRow* row = SelectedRow();
+    const auto row = SelectedRow();
     if (!row)
         return;
     PasswordTarget target {row->text(UserRow::DistinguishedName), row->caption,

@@ -38,14 +38,14 @@ QIcon UserListModel::StateIcon(PasswordTool::StateMark mark)
 
 QVariant UserListModel::data(const QModelIndex& index, int role) const
 {
-    const UserRow* row = Row(index.row());
-    if (!row)
+    if (index.row() < 0 || index.row() >= rowCount())
         return {};
+    const auto at = static_cast<std::size_t>(index.row());
     if (index.column() == PasswordTool::kStateColumn)
-        return role == Qt::DecorationRole ? QVariant(StateIcon(PasswordTool::MarkOf(row->state))) : QVariant();
+        return role == Qt::DecorationRole ? QVariant(StateIcon(PasswordTool::MarkOf(rows_.state(at)))) : QVariant();
     if (role != Qt::DisplayRole)
         return {};
-    return PasswordTool::ColumnText(*row, index.column());
+    return rows_.columnText(at, index.column());
 }
 
 QVariant UserListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -71,9 +71,9 @@ void UserListModel::Clear()
     endResetModel();
 }
 
-void UserListModel::Append(UserRow row)
+void UserListModel::Append(const UserRow& row)
 {
-    rows_.push_back(std::move(row));
+    rows_.append(row);
     if (!sincePublish_.isValid() || sincePublish_.elapsed() >= kPublishIntervalMs)
         Publish();
 }
@@ -94,15 +94,10 @@ void UserListModel::Sort(int column, bool descending)
     Publish();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const std::vector<int> order = PasswordTool::RowOrder(rows_, column, descending);
-
-    std::vector<UserRow> sorted;
-    sorted.reserve(rows_.size());
     std::vector<int> newPosition(rows_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[i])]));
+    for (std::size_t i = 0; i < order.size(); ++i)
         newPosition[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-    }
-    rows_ = std::move(sorted);
+    rows_.reorder(order);
 
     // The selected row stays selected where it moved to.
     const QModelIndexList before = persistentIndexList();
@@ -116,20 +111,21 @@ void UserListModel::Sort(int column, bool descending)
 
 bool UserListModel::UpdateState(const QString& dn, const PasswordTool::AccountState& state)
 {
+    const int dnColumn = 1 + UserRow::DistinguishedName;
     for (int i = 0; i < published_; ++i) {
-        UserRow& row = rows_[static_cast<std::size_t>(i)];
-        if (row.text(UserRow::DistinguishedName).compare(dn, Qt::CaseInsensitive) != 0)
+        const auto at = static_cast<std::size_t>(i);
+        if (rows_.columnText(at, dnColumn).compare(dn, Qt::CaseInsensitive) != 0)
             continue;
-        row.state = state;
+        rows_.setState(at, state);
         emit dataChanged(index(i, 0), index(i, kColumns - 1));
         return true;
     }
     return false;
 }
 
-const UserRow* UserListModel::Row(int row) const
+std::optional<UserRow> UserListModel::Row(int row) const
 {
     if (row < 0 || row >= rowCount())
-        return nullptr;
-    return &rows_[static_cast<std::size_t>(row)];
+        return std::nullopt;
+    return rows_.row(static_cast<std::size_t>(row));
 }

@@ -10,6 +10,7 @@
 // of a search is shown at once.
 
 #include "passwordtool/SearchRows.h"
+#include "passwordtool/UserRowStore.h"
 
 #include "passwordtool/AccountState.h"
 
@@ -18,7 +19,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
-#include <vector>
+#include <optional>
 
 class UserListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -34,14 +35,15 @@ public:
     void SetHeaders(const QStringList& headers);
     void Clear();
     // Adds a row; the view hears of it now or with the next batch.
-    void Append(PasswordTool::UserRow row);
+    void Append(const PasswordTool::UserRow& row);
     // Announces every row appended so far to the view.
     void Publish();
     // Rows read, whether the view has heard of them yet or not.
     int AppendedRows() const { return static_cast<int>(rows_.size()); }
     // By a column (RowOrder); rows that compare equal keep their order.
     void Sort(int column, bool descending);
-    const PasswordTool::UserRow* Row(int row) const;
+    // A copy of the row: rows are held packed.
+    std::optional<PasswordTool::UserRow> Row(int row) const;
     // The row of the entry dn takes state; false when no row holds dn.
     bool UpdateState(const QString& dn, const PasswordTool::AccountState& state);
 
@@ -51,7 +53,7 @@ public:
     static QIcon StateIcon(PasswordTool::StateMark mark);
 
 private:
-    std::vector<PasswordTool::UserRow> rows_;
+    PasswordTool::UserRowStore rows_;
     int published_ = 0; // rows the view knows of: the model's row count
     QElapsedTimer sincePublish_;
     QStringList headers_;

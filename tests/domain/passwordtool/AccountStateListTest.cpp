@@ -67,15 +67,15 @@ TEST_F(AccountStateList, EachStateHasItsIconAndTipLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const UserRow* row = RowOf(QString::fromLatin1(c.id));
-        ASSERT_NE(row, nullptr);
+        const auto row = RowOf(QString::fromLatin1(c.id));
+        ASSERT_TRUE(row.has_value());
         EXPECT_EQ(PasswordTool::MarkOf(row->state), c.mark);
         const QModelIndex index = SelectRow(QString::fromLatin1(c.id));
         const QVariant icon =
             Rows().index(index.row(), PasswordTool::kStateColumn).data(Qt::DecorationRole);
         ASSERT_TRUE(icon.canConvert<QIcon>());
         EXPECT_EQ(IconImage(icon), UserListModel::StateIcon(c.mark).pixmap(16, 16).toImage());
-        EXPECT_TRUE(Fiche().LVUtilisateursInfoTip(row).endsWith(QLatin1Char('\n') + QString::fromLatin1(c.tipLine)));
+        EXPECT_TRUE(Fiche().LVUtilisateursInfoTip(&*row).endsWith(QLatin1Char('\n') + QString::fromLatin1(c.tipLine)));
     }
     // The icons differ from one another.
     EXPECT_NE(UserListModel::StateIcon(StateMark::Disabled).pixmap(16, 16).toImage(),
@@ -102,7 +102,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
     EXPECT_EQ(presenter.dialogShowings, 0);
     const int rows = Rows().rowCount();
     ASSERT_GE(rows, 2); // jdupont, jemile
-    EXPECT_EQ(RowOf(QStringLiteral("amartin")), nullptr);
+    EXPECT_FALSE(RowOf(QStringLiteral("amartin")).has_value());
 
     SelectRow(QStringLiteral("jdupont"));
     Fiche().LVUtilisateurs->setFocus();
@@ -114,7 +114,7 @@ TEST_F(AccountStateList, EnterAndF2OnARowOpenTheDialogThatNamesTheAccount)
     EXPECT_FALSE(presenter.showings[0].warningShown);
     // No search ran again: the rows and the selection stay.
     EXPECT_EQ(Rows().rowCount(), rows);
-    ASSERT_NE(Fiche().SelectedRow(), nullptr);
+    ASSERT_TRUE(Fiche().SelectedRow().has_value());
     EXPECT_EQ(Fiche().SelectedRow()->caption, QStringLiteral("jdupont"));
 
     ResetAndWait([this] { QTest::keyClick(Fiche().LVUtilisateurs, Qt::Key_F2); });
@@ -137,7 +137,7 @@ TEST_F(AccountStateList, ContextMenuResetsAndCopiesTheLogonName)
     const QPoint at = Fiche().LVUtilisateurs->visualRect(index).center();
     Fiche().LVUtilisateursContextPopup(at);
     EXPECT_TRUE(Fiche().PopupUtilisateurs->isVisible());
-    ASSERT_NE(Fiche().SelectedRow(), nullptr); // the row under the pointer
+    ASSERT_TRUE(Fiche().SelectedRow().has_value()); // the row under the pointer
     EXPECT_EQ(Fiche().SelectedRow()->caption, QStringLiteral("amartin"));
     EXPECT_EQ(Fiche().Reinitialiserlemotdepasse1->text(), QStringLiteral("Reset password\u2026"));
     EXPECT_EQ(Fiche().Copierlenomdeconnexion1->text(), QStringLiteral("Copy logon name"));
@@ -216,7 +216,7 @@ TEST_F(AccountStateList, UnlockOfferedTickedAndDoneWithThePassword)
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     EXPECT_EQ(Attribute(dn, "lockoutTime"), QStringLiteral("0"));
     // The row shows the account unlocked at once.
-    ASSERT_NE(RowOf(QStringLiteral("slocked")), nullptr);
+    ASSERT_TRUE(RowOf(QStringLiteral("slocked")).has_value());
     EXPECT_FALSE(RowOf(QStringLiteral("slocked"))->state.lockedOut);
     EXPECT_TRUE(DirectoryProbe::CanLogOn(QStringLiteral("slocked"), password));
 }
@@ -242,7 +242,7 @@ TEST_F(AccountStateList, EnableOfferedUntickedAndDoneWithThePassword)
     ASSERT_EQ(presenter.messages.size(), 1u);
     EXPECT_EQ(presenter.messages[0].text, QStringLiteral("Password has been changed !"));
     EXPECT_EQ(Attribute(dn, "userAccountControl"), QStringLiteral("512"));
-    ASSERT_NE(RowOf(QStringLiteral("senable")), nullptr);
+    ASSERT_TRUE(RowOf(QStringLiteral("senable")).has_value());
     EXPECT_FALSE(RowOf(QStringLiteral("senable"))->state.disabled);
     EXPECT_EQ(PasswordTool::MarkOf(RowOf(QStringLiteral("senable"))->state), PasswordTool::StateMark::Active);
     EXPECT_TRUE(DirectoryProbe::CanLogOn(QStringLiteral("senable"), password));

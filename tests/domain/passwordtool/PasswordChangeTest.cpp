@@ -14,7 +14,7 @@ protected:
         Search(QStringLiteral("pwtest*"));
         ASSERT_EQ(Rows().rowCount(), 3);
         Select(user);
-        ASSERT_NE(Fiche().SelectedRow(), nullptr);
+        ASSERT_TRUE(Fiche().SelectedRow().has_value());
         dn_ = Fiche().SelectedRow()->text(PasswordTool::UserRow::DistinguishedName);
     }
 

@@ -59,16 +59,16 @@ TEST_F(SearchWindow, StarListsEveryUserBelowTheDomainWithItsContainer)
     EXPECT_FALSE(Busy().isVisible());
     EXPECT_FALSE(Fiche().SearchRunning());
 
-    ASSERT_NE(RowOf(QStringLiteral("bulk2000")), nullptr);
+    ASSERT_TRUE(RowOf(QStringLiteral("bulk2000")).has_value());
     EXPECT_EQ(RowOf(QStringLiteral("bulk2000"))->text(UserRow::Container), QStringLiteral("Bulk"));
-    ASSERT_NE(RowOf(QStringLiteral("Administrator")), nullptr);
+    ASSERT_TRUE(RowOf(QStringLiteral("Administrator")).has_value());
     EXPECT_EQ(RowOf(QStringLiteral("Administrator"))->text(UserRow::Container), QStringLiteral("Users"));
     // CN=Martin\, Anne: the escaped comma belongs to the name.
-    ASSERT_NE(RowOf(QStringLiteral("amartin")), nullptr);
+    ASSERT_TRUE(RowOf(QStringLiteral("amartin")).has_value());
     EXPECT_EQ(RowOf(QStringLiteral("amartin"))->text(UserRow::Container), QStringLiteral("Staff"));
     // People only: computer accounts, of class user too, are not listed.
-    EXPECT_EQ(RowOf(QStringLiteral("PC001$")), nullptr);
-    EXPECT_EQ(RowOf(QStringLiteral("SRV01$")), nullptr);
+    EXPECT_FALSE(RowOf(QStringLiteral("PC001$")).has_value());
+    EXPECT_FALSE(RowOf(QStringLiteral("SRV01$")).has_value());
 }
 
 TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
@@ -103,8 +103,8 @@ TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
     // Accented text goes to the directory and back unchanged: first and last names match.
     Search(QStringLiteral("\u00c9mile"));
     ASSERT_EQ(Rows().rowCount(), 2);
-    EXPECT_NE(RowOf(QStringLiteral("ezoe")), nullptr);
-    EXPECT_NE(RowOf(QStringLiteral("jemile")), nullptr);
+    EXPECT_TRUE(RowOf(QStringLiteral("ezoe")).has_value());
+    EXPECT_TRUE(RowOf(QStringLiteral("jemile")).has_value());
     EXPECT_EQ(RowOf(QStringLiteral("ezoe"))->text(UserRow::LastName), QStringLiteral("Zo\u00e9"));
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
@@ -113,13 +115,13 @@ protected:
         WaitForSearch();
     }
 
-    // The row whose identifier is id, or null.
-    const PasswordTool::UserRow* RowOf(const QString& id)
+    // The row whose identifier is id, or nothing.
+    std::optional<PasswordTool::UserRow> RowOf(const QString& id)
     {
         for (int i = 0; i < Rows().rowCount(); ++i)
-            if (Rows().Row(i)->caption.compare(id, Qt::CaseInsensitive) == 0)
-                return Rows().Row(i);
-        return nullptr;
+            if (auto row = Rows().Row(i); row->caption.compare(id, Qt::CaseInsensitive) == 0)
+                return row;
+        return std::nullopt;
     }
 
     void Select(const QString& id)

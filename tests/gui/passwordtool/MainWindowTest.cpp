@@ -212,7 +212,7 @@ TEST(MainWindow, ColumnClicksSortByTheUsersLanguageAndASecondClickTurnsTheOrderO
     fiche.LVUtilisateurs->setCurrentIndex(list->index(0, 0)); // Alpha: bob
     fiche.LVUtilisateursColumnClick(0);
     fiche.LVUtilisateursColumnClick(0);
-    ASSERT_NE(fiche.SelectedRow(), nullptr);
+    ASSERT_TRUE(fiche.SelectedRow().has_value());
     EXPECT_EQ(fiche.SelectedRow()->caption, QStringLiteral("bob"));
     EXPECT_EQ(Column(fiche, 0).first(), QStringLiteral("ezoe"));
 

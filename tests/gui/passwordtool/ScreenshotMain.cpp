@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         fiche.LVUtilisateurs->setCurrentIndex(index);
         const QPoint at = fiche.LVUtilisateurs->visualRect(index).center() + QPoint(40, 4);
         if (scene == "dialog" || scene == "dialog-states") {
-            const PasswordTool::UserRow* shown = fiche.Utilisateurs->Row(row);
+            const auto shown = fiche.Utilisateurs->Row(row);
             DialogAccount account;
             if (shown)
                 account = {shown->text(PasswordTool::UserRow::FullName), shown->caption,
@@ -85,8 +85,9 @@ int main(int argc, char** argv)
             for (int tick = 0; tick < 3; ++tick)
                 windows.FicheEnCours.Timer1Timer();
         } else {
+            const auto shown = fiche.Utilisateurs->Row(row);
             QToolTip::showText(fiche.LVUtilisateurs->viewport()->mapToGlobal(at),
-                               fiche.LVUtilisateursInfoTip(fiche.Utilisateurs->Row(row)),
+                               fiche.LVUtilisateursInfoTip(shown ? &*shown : nullptr),
                                fiche.LVUtilisateurs->viewport());
         }
         QTimer::singleShot(700, [&] {

@@ -83,3 +83,53 @@ TEST(RowOrder, ComparesTheClickedColumn)
     EXPECT_EQ(Ids({first, second, UserRow {}}, RowOrder({first, second, UserRow {}}, kStateColumn, true)),
               (QStringList{"", "aa", "zz"}));
 }
+
+// The list holds its rows packed; what comes out must be what went in, in any script and at
+// any length, and it must sort as plain rows do.
+TEST(UserRowStore, GivesBackEveryTextAndStateAndSortsAsPlainRows)
+{
+    const FrenchLocale french;
+    std::vector<UserRow> rows;
+    const char* names[] = {"\xc5\x81ukasz", "\xd0\x9e\xd0\xbb\xd1\x8c\xd0\xb3\xd0\xb0", "\xe6\x97\xa5\xe6\x9c\xac",
+                           "Zo\xc3\xa9", "", "anne", "\xc3\x89mile"};
+    for (int i = 0; i < 3000; ++i) {
+        UserRow row;
+        row.caption = QStringLiteral("u%1").arg(i);
+        for (std::size_t f = 0; f < row.further.size(); ++f)
+            row.further[f] = QString::fromUtf8(names[(std::size_t(i) + f) % std::size(names)]) + QString::number(i % 7);
+        // Long values (a varint of two bytes and more, and rows that fill a block on their own).
+        if (i % 500 == 1)
+            row.further[UserRow::Title] = QString(200 + i * 100, QChar(u'\u0416'));
+        row.state.known = i % 3 != 0;
+        row.state.disabled = i % 5 == 0;
+        row.state.lockedOut = i % 7 == 0;
+        rows.push_back(row);
+    }
+    UserRowStore store;
+    for (const UserRow& row : rows)
+        store.append(row);
+    ASSERT_EQ(store.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const UserRow back = store.row(i);
+        ASSERT_EQ(back.caption, rows[i].caption) << i;
+        ASSERT_EQ(back.further, rows[i].further) << i;
+        ASSERT_EQ(MarkOf(back.state), MarkOf(rows[i].state)) << i;
+        for (int column = 0; column <= kStateColumn + 4; ++column)
+            ASSERT_EQ(store.columnText(i, column), ColumnText(rows[i], column)) << i << " " << column;
+    }
+    for (int column : {0, 1, 2, 3, kStateColumn, 7})
+        for (bool descending : {false, true}) {
+            const std::vector<int> order = RowOrder(store, column, descending);
+            EXPECT_EQ(order, RowOrder(rows, column, descending)) << column << descending;
+            UserRowStore sorted;
+            for (const UserRow& row : rows)
+                sorted.append(row);
+            sorted.reorder(order);
+            EXPECT_EQ(sorted.row(0).caption, rows[std::size_t(order[0])].caption);
+            EXPECT_EQ(sorted.row(rows.size() - 1).further, rows[std::size_t(order.back())].further);
+        }
+    store.setState(5, AccountState{.known = true, .lockedOut = true});
+    EXPECT_EQ(MarkOf(store.state(5)), StateMark::LockedOut);
+    store.clear();
+    EXPECT_TRUE(store.empty());
+}

@@ -3,6 +3,7 @@
 // The order of the result list after a click on a column header.
 
 #include "passwordtool/SearchRows.h"
+#include "passwordtool/UserRowStore.h"
 
 #include <QCollator>
 #include <QString>
@@ -31,5 +32,6 @@ int CompareUserRows(const UserRow& first, const UserRow& second, int column,
 // that compare equal keep their order either way. Each text's sort key is
 // made once, so that a list of tens of thousands sorts at once.
 std::vector<int> RowOrder(const std::vector<UserRow>& rows, int column, bool descending);
+std::vector<int> RowOrder(const UserRowStore& rows, int column, bool descending);
 
 } // namespace PasswordTool

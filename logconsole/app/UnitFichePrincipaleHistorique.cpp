@@ -11,11 +11,11 @@
 #include "UnitFicheRecherche.h"
 #include "Variables.h"
 #include "viewer/LogViewer.h"
+#include "sharedui/WindowPlace.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -28,8 +28,8 @@ namespace {
 constexpr int kLogTab = 0;
 constexpr int kHistoryTab = 1;
 
-// Per user: $XDG_CONFIG_HOME/vesk/VeskJournal.conf, section [Window].
-#define WINDOW_SETTINGS QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vesk"), QStringLiteral("VeskJournal")
+// The window's size, place and divider, per user (see WindowPlace).
+const QString kWindowSettings = QStringLiteral("VeskJournal");
 
 History::LogOwner OwnerOf(LogStore::LogCategory category)
 {
@@ -264,20 +264,16 @@ bool TFichePrincipale::OpenLogAt(LogStore::LogCategory category, const QString& 
 
 void TFichePrincipale::RestoreWindowState()
 {
-    QSettings settings(WINDOW_SETTINGS);
-    settings.beginGroup(QStringLiteral("Window"));
-    const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
-    const QByteArray splitter = settings.value(QStringLiteral("splitter")).toByteArray();
+    SharedUi::WindowPlace place(kWindowSettings);
+    place.restore(*this);
+    const QByteArray splitter = place.settings().value(QStringLiteral("splitter")).toByteArray();
     if (!splitter.isEmpty())
         Splitter1->restoreState(splitter);
 }
 
 void TFichePrincipale::SaveWindowState()
 {
-    QSettings settings(WINDOW_SETTINGS);
-    settings.beginGroup(QStringLiteral("Window"));
-    settings.setValue(QStringLiteral("geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("splitter"), Splitter1->saveState());
+    SharedUi::WindowPlace place(kWindowSettings);
+    place.save(*this);
+    place.settings().setValue(QStringLiteral("splitter"), Splitter1->saveState());
 }

@@ -14,6 +14,7 @@
 #include "shared/Error.h"
 #include "shared/Utils.h"
 #include "sharedui/StatusPanel.h"
+#include "sharedui/WindowPlace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,7 +30,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -49,7 +49,8 @@ constexpr int kGroupBoxHeight = 105;
 // The list opens tall enough for about this many rows.
 constexpr int kRowsShown = 20;
 
-#define WINDOW_SETTINGS QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vesk"), QStringLiteral("VeskPassword")
+// The window's size and place, per user (see WindowPlace).
+const QString kWindowSettings = QStringLiteral("VeskPassword");
 constexpr int kStatusBarHeight = 19;
 
 // One status bar panel: a 16 x 16 picture before a text that sizes the panel.
@@ -201,18 +202,12 @@ void TFichePrincipale::BuildWindow()
 
 void TFichePrincipale::RestoreWindowState()
 {
-    QSettings settings(WINDOW_SETTINGS);
-    settings.beginGroup(QStringLiteral("Window"));
-    const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    SharedUi::WindowPlace(kWindowSettings).restore(*this);
 }
 
 void TFichePrincipale::SaveWindowState()
 {
-    QSettings settings(WINDOW_SETTINGS);
-    settings.beginGroup(QStringLiteral("Window"));
-    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    SharedUi::WindowPlace(kWindowSettings).save(*this);
 }
 
 void TFichePrincipale::BuildStatusBar()

@@ -221,6 +221,8 @@ public:
     // pageArrived, when given, is called after each page with the lock held
     // by lock released, so that the entries of that page can be obtained
     // (their reads are answered) while the next pages are still to come.
+    // The page is then forgotten, its names and its answers: a search of tens
+    // of thousands of entries holds one page at a time, and dns ends empty.
     ResultCode SearchDns(const std::string& base, const std::string& filter,
                          std::vector<std::string>& dns, ResultCode& searchCode,
                          const std::vector<std::string>& readAttributes = {},
@@ -264,6 +266,13 @@ public:
                 lock->unlock();
                 pageArrived(dns, pageStart);
                 lock->lock();
+                dns.clear();
+                dns.shrink_to_fit();
+                if (withReads && session_ == searching) {
+                    std::vector<std::string> attributes = std::move(plan_.attributes);
+                    plan_ = Plan {};
+                    plan_.attributes = std::move(attributes);
+                }
                 // What ran meanwhile may have lost the connection and closed
                 // it: the search cannot go on without it.
                 if (session_ != searching) {
@@ -550,19 +559,8 @@ public:
     ResultCode GetInfo() override
     {
         std::lock_guard lock(connection_->Mutex());
-        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
+        if (const ResultCode hr = ReadObject({}, cache_); hr != hresult::kOk)
             return hr;
-        LDAPMessage* answer = nullptr;
-        const ResultCode rc = ldapcore::Search(connection_->Session(), dn_, kLdapScopeBase,
-                                               "(objectClass=*)", {}, false, &answer);
-        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
-        if (rc != ldap::kSuccess)
-            return connection_->Failure(rc);
-        LDAP* ld = connection_->Session()->ld;
-        LDAPMessage* entry = ldap_first_entry(ld, answer);
-        if (!entry)
-            return HResultFromWin32(win32::kDsNoSuchObject);
-        ReadEntry(ld, entry, cache_);
         complete_ = true;
         return hresult::kOk;
     }
@@ -576,20 +574,9 @@ public:
         if (wanted.empty())
             return hresult::kOk;
         std::lock_guard lock(connection_->Mutex());
-        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
-            return hr;
-        LDAPMessage* answer = nullptr;
-        const ResultCode rc = ldapcore::Search(connection_->Session(), dn_, kLdapScopeBase,
-                                               "(objectClass=*)", wanted, false, &answer);
-        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
-        if (rc != ldap::kSuccess)
-            return connection_->Failure(rc);
-        LDAP* ld = connection_->Session()->ld;
-        LDAPMessage* entry = ldap_first_entry(ld, answer);
-        if (!entry)
-            return HResultFromWin32(win32::kDsNoSuchObject);
         Properties read;
-        ReadEntry(ld, entry, read);
+        if (const ResultCode hr = ReadObject(wanted, read); hr != hresult::kOk)
+            return hr;
         for (const std::string& name : wanted) {
             const std::string key = AsciiLower(name);
             const auto it = read.find(key);
@@ -723,6 +710,26 @@ public:
     }
 
 private:
+    // One base read of the object: the attributes named, or every one when none
+    // is. The caller holds the connection's mutex.
+    ResultCode ReadObject(const std::vector<std::string>& attributes, Properties& into)
+    {
+        if (const ResultCode hr = connection_->Ensure(); hr != hresult::kOk)
+            return hr;
+        LDAPMessage* answer = nullptr;
+        const ResultCode rc = ldapcore::Search(connection_->Session(), dn_, kLdapScopeBase,
+                                               "(objectClass=*)", attributes, false, &answer);
+        std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> holder(answer, ldap_msgfree);
+        if (rc != ldap::kSuccess)
+            return connection_->Failure(rc);
+        LDAP* ld = connection_->Session()->ld;
+        LDAPMessage* entry = ldap_first_entry(ld, answer);
+        if (!entry)
+            return HResultFromWin32(win32::kDsNoSuchObject);
+        ReadEntry(ld, entry, into);
+        return hresult::kOk;
+    }
+
     ~DirectoryObject() override = default;
 
     ResultCode Commit()

@@ -375,6 +375,8 @@ ResultCode DirectoryConnectionHold::SearchDnsForReads(const QString& base, const
                                                  base.toStdString(), filter.toStdString(), found,
                                                  searchCode, AttributeList(attributeNames), onPage);
     dns.clear();
+    if (pageArrived)
+        return rc;
     dns.reserve(static_cast<qsizetype>(found.size()));
     for (const std::string& dn : found)
         dns.append(QString::fromStdString(dn));

@@ -118,7 +118,9 @@ void AdsExpectReads(AdsServerHold* hold, const std::vector<std::u16string>& dns,
 // pageArrived, when given, is called on the searching thread after each page
 // that brought entries, with dns so far and where that page's entries begin;
 // the connection is free meanwhile, so that the page's entries can be
-// obtained before the next page is asked for.
+// obtained before the next page is asked for. The page is forgotten after
+// the call (dns ends empty, and what was not obtained of it is read from the
+// server if asked for later).
 using AdsPageArrived = std::function<void(const std::vector<std::string>& dns, std::size_t from)>;
 ResultCode AdsSearchDns(AdsServerHold* hold, const std::string& base, const std::string& filter,
                         std::vector<std::string>& dns, ResultCode& searchCode,

@@ -211,7 +211,8 @@ public:
     // of those entries then come from the search's own answer, with no request
     // more and no second pass over the server.
     // pageArrived, when given, gets the entries of each page as it comes, on
-    // the calling thread, with the connection free to read them.
+    // the calling thread, with the connection free to read them; each page is
+    // forgotten once handed over, so dns then stays empty.
     using PageArrived = std::function<void(const QStringList& pageDns)>;
     ResultCode SearchDnsForReads(const QString& base, const QString& filter,
                                  const QString& attributeNames, QStringList& dns,

@@ -76,7 +76,9 @@ TEST_F(SearchWindow, RowsCarryTheUsersFactsAndTheirTip)
     Open(kStaffBase);
     Search(QStringLiteral("  amartin \t"));
     ASSERT_EQ(Rows().rowCount(), 1);
-    const UserRow& row = *Rows().Row(0);
+    const std::optional<UserRow> first = Rows().Row(0);
+    ASSERT_TRUE(first.has_value());
+    const UserRow& row = *first;
     const QString dn = StaffDn(QStringLiteral("CN=Martin\\, Anne"));
     EXPECT_EQ(Fiche().LVUtilisateursInfoTip(&row),
               QStringLiteral("Full name : Martin, Anne\nId : amartin\nTitle : Directrice\n"
@@ -180,7 +182,9 @@ TEST_F(SearchWindow, NamesInAnyScriptAreFoundListedAndTipped)
     for (const auto& c : cases) {
         Search(QString::fromUtf8(c.typed));
         ASSERT_EQ(Rows().rowCount(), 1) << c.typed;
-        const UserRow& row = *Rows().Row(0);
+        const std::optional<UserRow> first = Rows().Row(0);
+        ASSERT_TRUE(first.has_value()) << c.typed;
+        const UserRow& row = *first;
         EXPECT_EQ(row.caption, QString::fromUtf8(c.id));
         EXPECT_EQ(row.text(UserRow::Container), QStringLiteral("Staff"));
         if (c.tip) {

@@ -16,6 +16,7 @@
 class ByteFinder;
 class LogDocument;
 class LogFile;
+struct LineStretch;
 
 class LineSnapshot {
 public:
@@ -58,6 +59,9 @@ private:
         std::vector<QString> edited;  // edited lines: their text (count of them)
         bool isEdited = false;
     };
+    LineStretch stretchOf(const Piece& p) const;
+    bool forEachEdited(const Piece& p, const std::atomic<bool>& cancelled, const OnLine& onLine) const;
+
     std::shared_ptr<const LogFile> file_;
     LogEncoding encoding_ = LogEncoding::Ansi;
     std::vector<Piece> pieces_;

@@ -103,9 +103,19 @@ bool LineSnapshot::forEach(const std::atomic<bool>& cancelled, const OnLine& onL
 bool LineSnapshot::forEachCandidate(const ByteFinder* finder, const std::atomic<bool>& cancelled,
                                     const OnLine& onLine, const std::function<void(qint64)>& done) const
 {
+    QByteArray scratch;  // one buffer for every piece
     qint64 work = 0;
     for (size_t i = 0; i < pieces_.size(); ++i) {
-        if (!forEachCandidateInPiece(i, finder, cancelled, onLine)) return false;
+        const Piece& p = pieces_[i];
+        bool whole;
+        if (p.isEdited) {
+            whole = forEachEdited(p, cancelled, onLine);
+        } else {
+            LineStretch s = stretchOf(p);
+            s.scratch = &scratch;
+            whole = ForEachCandidateLineOf(s, finder, cancelled, onLine);
+        }
+        if (!whole) return false;
         work += pieceWork(i);
         if (done) done(work);
     }

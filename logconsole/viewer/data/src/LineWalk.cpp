@@ -44,7 +44,8 @@ bool ForEachCandidateLineOf(const LineStretch& s, const ByteFinder* finder, cons
     qsizetype line = s.firstLine;
     const qsizetype endLine = s.firstLine + s.count;
     auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
-    QByteArray buffer;
+    QByteArray own;
+    QByteArray& buffer = s.scratch ? *s.scratch : own;
     qsizetype filled = 0;
     qint64 at = s.from;
     for (bool last = false; !last;) {

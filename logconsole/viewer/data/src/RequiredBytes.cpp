@@ -71,6 +71,7 @@ qsizetype skipClass(const QString& s, qsizetype i)
     if (j < s.size() && s[j] == u']') ++j;  // a leading ']' is a member
     while (j < s.size()) {
         if (s[j] == u'\\') {
+            if (j + 1 < s.size() && s[j + 1] == u'Q') return -1;  // quoting could hide the end
             j += 2;
         } else if (s[j] == u'[' && j + 1 < s.size() && s[j + 1] == u':') {
             const qsizetype close = s.indexOf(QStringLiteral(":]"), j + 2);

@@ -6,6 +6,7 @@
 
 #include "viewer/LogDecoding.h"
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -20,6 +21,8 @@ struct LineStretch {
     qsizetype firstLine = 0;  // the number of the line at `from`
     qsizetype count = 0;      // lines past this many are left out
     qint64 blockBytes = 1 << 20;
+    // The candidate walk's buffer, when the caller keeps one from stretch to stretch.
+    QByteArray* scratch = nullptr;
 };
 
 // onLine(line, text) returns false to stop there; cancelled is looked at between blocks and

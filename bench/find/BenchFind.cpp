@@ -1,7 +1,9 @@
 // bench_find: time to find a word on the last line of an 87 MB, million-line log, and the
 // longest the window's event loop went without a turn meanwhile. Ours: the viewer's find,
-// which hands the search to a worker. Peer: the same search line by line on the window
-// thread, as the viewer searched before (the window is frozen for all of it).
+// which hands the search to a worker (any case, as the find dialog does by default). Peer:
+// grep -F -n -m1 of the word on the same file. Shown beside: the same search line by line on
+// the window thread, as the viewer searched before (the window frozen for all of it).
+// Page cache warm; best of three rounds each.
 #include "viewer/LogFind.h"
 #include "viewer/LogViewer.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,45 +67,69 @@ int main(int argc, char** argv)
     std::printf("find log: %d lines, %.1f MB\n", viewer.lineCount(), QFile(path).size() / 1e6);
 
     // Ours: the event loop runs while the worker searches; a 5 ms timer measures its turns.
-    QElapsedTimer clock;
-    qint64 lastTurn = 0, maxGap = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        maxGap = std::max(maxGap, now - lastTurn);
-        lastTurn = now;
-    });
-    bool done = false;
-    bool found = false;
-    QObject::connect(&viewer, &LogViewer::findFinished, [&](LogViewer::FindOutcome o, const QString&) {
-        done = true;
-        found = o == LogViewer::FindOutcome::Found;
-    });
-    ticker.start(5);
-    clock.start();
-    const LogViewer::FindOutcome first = viewer.findNext(word, false, false);
-    if (first != LogViewer::FindOutcome::Searching) {
-        done = true;
-        found = first == LogViewer::FindOutcome::Found;
+    double ours = 1e9;
+    qint64 maxGap = 0;
+    for (int round = 0; round < 3; ++round) {
+        viewer.setCaret(TextPosition{LineIndex(0), 0});
+        QElapsedTimer clock;
+        qint64 lastTurn = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            maxGap = std::max(maxGap, now - lastTurn);
+            lastTurn = now;
+        });
+        bool done = false;
+        bool found = false;
+        const auto connection = QObject::connect(&viewer, &LogViewer::findFinished, [&](LogViewer::FindOutcome o, const QString&) {
+            done = true;
+            found = o == LogViewer::FindOutcome::Found;
+        });
+        ticker.start(5);
+        clock.start();
+        const LogViewer::FindOutcome first = viewer.findNext(word, false, false);
+        if (first != LogViewer::FindOutcome::Searching) {
+            done = true;
+            found = first == LogViewer::FindOutcome::Found;
+        }
+        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ours = std::min(ours, clock.nsecsElapsed() / 1e9);
+        maxGap = std::max(maxGap, clock.nsecsElapsed() - lastTurn);
+        ticker.stop();
+        QObject::disconnect(connection);
+        if (!found || viewer.caret().line.value != viewer.lineCount() - 1) qFatal("ours did not find the last line");
     }
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const double ours = clock.nsecsElapsed() / 1e9;
-    maxGap = std::max(maxGap, clock.nsecsElapsed() - lastTurn);
-    ticker.stop();
-    if (!found || viewer.caret().line.value != viewer.lineCount() - 1) qFatal("ours did not find the last line");
     std::printf("find ours: %.3f s to the hit on the last line, longest wait of the window's loop %.1f ms\n", ours,
                 maxGap / 1e6);
 
-    // Peer: line by line through the document on the window thread.
+    // Peer: grep, stopping at the first matching line and printing its number.
+    double peer = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        QProcess grep;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        grep.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        grep.start(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("-n"), QStringLiteral("-m1"), word, path});
+        grep.waitForFinished(-1);
+        peer = std::min(peer, clock.nsecsElapsed() / 1e9);
+        if (grep.readAllStandardOutput().split(':').value(0).toLongLong() != viewer.lineCount())
+            qFatal("grep did not find the last line");
+    }
+    std::printf("find peer: grep -F -n -m1 %.3f s\n", peer);
+
+    // Before: line by line through the document on the window thread.
     const LogDocument& doc = viewer.document();
     const FindQuery q{word, Qt::CaseInsensitive, false, false, {}};
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     qsizetype hitLine = -1;
     for (qsizetype i = 0; i < doc.lineCount() && hitLine < 0; ++i)
         if (FindInLine(doc.line(LineIndex(i)), i, q) >= 0) hitLine = i;
-    const double peer = clock.nsecsElapsed() / 1e9;
-    if (hitLine != viewer.lineCount() - 1) qFatal("the peer did not find the last line");
-    std::printf("find peer: %.3f s on the window thread, which waits all of it\n", peer);
+    const double before = clock.nsecsElapsed() / 1e9;
+    if (hitLine != viewer.lineCount() - 1) qFatal("the line-by-line search did not find the last line");
+    std::printf("find before: %.3f s line by line on the window thread, which waits all of it\n", before);
 
     QFile::remove(path);
     std::printf("find ours=%.3fs peer=%.3fs ratio=%.3f\n", ours, peer, ours / peer);

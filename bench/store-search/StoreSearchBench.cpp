@@ -1,7 +1,9 @@
 // Asks "who was logged on computer X at time T" of a generated store of 20,000 logs, about
 // 1 GB, in the recorder's line shapes, with the console's store search (two threads, no index),
-// and runs `grep -r -F X` over the same store in the same run, its output read through a pipe.
-// Page cache warm for both; best of three rounds each.
+// and runs `grep -r -F X` and `rg -F X` (two threads, as ours) over the same store in the same
+// run, their output read through a pipe. Then a regular expression with a text in it, as
+// "Search the logs..." asks it (any case), against `grep -r -c -E -i`.
+// Page cache warm for all; best of three rounds each.
 //
 // usage: bench_store-search [folder]   (default: a folder under /var/tmp, removed afterwards)
 
@@ -37,7 +39,7 @@ double RunOurs(const QString& root, const StoreSearch::Question& question, std::
     return seconds;
 }
 
-double RunPeer(const QString& root, const QString& name, qint64& lines)
+double RunPeer(const QString& root, const QString& name, qint64& lines, const QString& program = QStringLiteral("grep"))
 {
     QProcess grep;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -45,7 +47,10 @@ double RunPeer(const QString& root, const QString& name, qint64& lines)
     grep.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
-    grep.start(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-F"), name, root});
+    if (program == QLatin1String("rg"))
+        grep.start(program, {QStringLiteral("-j2"), QStringLiteral("--no-ignore"), QStringLiteral("-F"), name, root});
+    else
+        grep.start(program, {QStringLiteral("-r"), QStringLiteral("-F"), name, root});
     lines = 0;
     grep.waitForStarted(-1);
     while (grep.state() != QProcess::NotRunning || grep.bytesAvailable() > 0) {
@@ -54,12 +59,36 @@ double RunPeer(const QString& root, const QString& name, qint64& lines)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (grep.exitStatus() != QProcess::NormalExit || grep.exitCode() != 0) {
-        std::fprintf(stderr, "grep failed\n");
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
     return seconds;
 }
 
+// grep -r -c: one "path:count" line per file; the counts summed.
+double RunCountingPeer(const QString& root, const QString& pattern, qint64& lines)
+{
+    QProcess grep;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    grep.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    grep.start(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-E"),
+                                        QStringLiteral("-i"), pattern, root});
+    QByteArray out;
+    grep.waitForStarted(-1);
+    while (grep.state() != QProcess::NotRunning || grep.bytesAvailable() > 0) {
+        grep.waitForReadyRead(100);
+        out += grep.readAll();
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    lines = 0;
+    for (const QByteArray& line : out.split('\n'))
+        if (const qsizetype colon = line.lastIndexOf(':'); colon >= 0)
+            lines += line.mid(colon + 1).toLongLong();
+    return seconds;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,15 +130,41 @@ int main(int argc, char** argv)
 
     std::size_t hits = 0;
     qint64 lines = 0;
-    RunOurs(root, question, hits); // warms the page cache for both
+    qint64 rgLines = 0;
+    RunOurs(root, question, hits); // warms the page cache for all
     RunPeer(root, question.name, lines);
     double ours = 1e9;
     double peer = 1e9;
+    double rg = 1e9;
     for (int round = 0; round < 3; ++round) {
         ours = std::min(ours, RunOurs(root, question, hits));
         peer = std::min(peer, RunPeer(root, question.name, lines));
+        rg = std::min(rg, RunPeer(root, question.name, rgLines, QStringLiteral("rg")));
     }
-    std::printf("answers: ours %zu sessions, grep %lld lines\n", hits, static_cast<long long>(lines));
+    std::printf("answers: ours %zu sessions, grep %lld lines, rg %lld lines\n", hits, static_cast<long long>(lines),
+                static_cast<long long>(rgLines));
+
+    // A pattern whose hits stay under the answer's limit, so that every log is read.
+    StoreSearch::Question regex;
+    regex.kind = StoreSearch::QuestionKind::Text;
+    regex.regularExpression = true;
+    regex.text = QStringLiteral("computer=\"pc-0001[0-9]\" user=\"user[0-9]+");
+    std::size_t regexHits = 0;
+    qint64 regexLines = 0;
+    double oursRegex = 1e9;
+    double peerRegex = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        oursRegex = std::min(oursRegex, RunOurs(root, regex, regexHits));
+        peerRegex = std::min(peerRegex, RunCountingPeer(root, regex.text, regexLines));
+    }
+    std::printf("pattern %s: ours %zu lines, grep %lld lines\n", qPrintable(regex.text), regexHits,
+                static_cast<long long>(regexLines));
+    if (qint64(regexHits) != regexLines) {
+        std::fprintf(stderr, "the pattern's answers differ\n");
+        return 1;
+    }
+    std::printf("store-search-regex ours=%.3fs peer=%.3fs ratio=%.2f\n", oursRegex, peerRegex, oursRegex / peerRegex);
+    std::printf("store-search-rg ours=%.3fs peer=%.3fs ratio=%.2f\n", ours, rg, ours / rg);
     std::printf("store-search ours=%.3fs peer=%.3fs ratio=%.2f\n", ours, peer, ours / peer);
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "StoreSearch.h"
 
-#include "AsciiFinder.h"
 #include "history/LogLines.h"
 #include "history/SessionBuilder.h"
 #include "history/SessionLine.h"
+#include "viewer/ByteSearch.h"
+#include "viewer/RequiredBytes.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -217,7 +218,7 @@ enum class FastRead { Done, Cancelled, Failed, NotByteText };
 // preceded by the last "###" line above it since the previous one fed, so that days are known.
 // Works on windows-1252 and UTF-8 logs, where ASCII text has its own bytes; a UTF-16 log
 // gives NotByteText and is read whole instead.
-FastRead ReadMatchingLines(const QString& path, const AsciiFinder& finder, LineConsumer& consumer,
+FastRead ReadMatchingLines(const QString& path, const ByteFinder& finder, LineConsumer& consumer,
                            const std::atomic<bool>& cancel, QByteArray& buffer)
 {
     // The listing took regular files only.
@@ -348,7 +349,7 @@ FastRead ReadMatchingLines(const QString& path, const AsciiFinder& finder, LineC
 
 struct SharedState {
     const Question* question = nullptr;
-    std::optional<AsciiFinder> finder;
+    std::optional<ByteFinder> finder;
     std::optional<QRegularExpression> pattern;
     const std::vector<LogFile>* files = nullptr;
     const std::atomic<bool>* cancel = nullptr;
@@ -427,31 +428,20 @@ void SearchFiles(SharedState& state, std::vector<Hit>& hits)
     }
 }
 
-// The text that every line worth reading must hold, when there is one in plain ASCII without
-// blanks (a blank could stand where the file holds a tab).
-std::optional<QByteArray> NeedleOf(const Question& q)
+// The text that every line worth reading must hold in its bytes, when there is one (any case,
+// as the questions compare names and texts).
+std::optional<RequiredBytes> NeedleOf(const Question& q)
 {
-    QString text;
     switch (q.kind) {
     case QuestionKind::WhoWasOn:
     case QuestionKind::LastLogon:
-        text = q.name;
-        break;
+        return RequiredBytesOf(q.name, false, Qt::CaseInsensitive);
     case QuestionKind::Text:
-        if (q.regularExpression)
-            return std::nullopt;
-        text = q.text;
-        break;
+        return RequiredBytesOf(q.text, q.regularExpression, Qt::CaseInsensitive);
     case QuestionKind::OpenSessions:
-        return std::nullopt;
+        break;
     }
-    if (text.isEmpty())
-        return std::nullopt;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80 || c.unicode() < 0x21)
-            return std::nullopt;
-    }
-    return text.toLatin1();
+    return std::nullopt;
 }
 
 int CategoryRank(LogStore::LogCategory category)
@@ -500,8 +490,8 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
     case QuestionKind::OpenSessions:
         break;
     }
-    if (const std::optional<QByteArray> needle = NeedleOf(question))
-        state.finder.emplace(*needle);
+    if (const std::optional<RequiredBytes> needle = NeedleOf(question))
+        state.finder.emplace(needle->bytes, needle->caseInsensitive);
 
     const std::vector<LogFile> files = ListStore(logRoot);
     state.files = &files;

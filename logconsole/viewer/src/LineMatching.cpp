@@ -1,6 +1,8 @@
 #include "viewer/LineMatching.h"
 
+#include "viewer/ByteSearch.h"
 #include "viewer/LineSnapshot.h"
+#include "viewer/RequiredBytes.h"
 
 #include <QRegularExpression>
 
@@ -67,9 +69,10 @@ std::shared_ptr<const LineMatcher> LineMatcher::compile(const MatchQuery& q, QSt
     return std::make_shared<PatternMatcher>(q, std::move(re));
 }
 
-bool ForEachMatchingLine(const LineSnapshot& lines, const LineMatcher& matcher,
-                         const std::atomic<bool>& cancelled, const OnMatchingLines& onLines,
-                         const std::function<void(qint64)>& done)
+namespace {
+bool walkMatchingLines(const LineSnapshot& lines, const ByteFinder* finder, const LineMatcher& matcher,
+                       const std::atomic<bool>& cancelled, const OnMatchingLines& onLines,
+                       const std::function<void(qint64)>& done)
 {
     // Batches stay small at first so that the first lines show at once.
     std::vector<qsizetype> batch;
@@ -81,7 +84,7 @@ bool ForEachMatchingLine(const LineSnapshot& lines, const LineMatcher& matcher,
         batch.clear();
         flushAt = std::min<size_t>(flushAt * 4, 4096);
     };
-    const bool whole = lines.forEach(cancelled, [&](qsizetype line, const QString& text) {
+    const bool whole = lines.forEachCandidate(finder, cancelled, [&](qsizetype line, const QString& text) {
         if (matcher.matches(text)) {
             batch.push_back(line);
             if (batch.size() >= flushAt) flush();
@@ -90,4 +93,28 @@ bool ForEachMatchingLine(const LineSnapshot& lines, const LineMatcher& matcher,
     }, done);
     if (go) flush();
     return whole && go && !cancelled.load();
+}
+}  // namespace
+
+std::unique_ptr<ByteFinder> RequiredBytesFinder(const MatchQuery& q, LogEncoding encoding)
+{
+    if (codeUnitBytes(encoding) != 1 || q.text.isEmpty()) return nullptr;
+    const std::optional<RequiredBytes> r = RequiredBytesOf(q.text, q.regex, q.cs);
+    if (!r) return nullptr;
+    return std::make_unique<ByteFinder>(r->bytes, r->caseInsensitive);
+}
+
+bool ForEachMatchingLine(const LineSnapshot& lines, const LineMatcher& matcher,
+                         const std::atomic<bool>& cancelled, const OnMatchingLines& onLines,
+                         const std::function<void(qint64)>& done)
+{
+    const std::unique_ptr<ByteFinder> finder = RequiredBytesFinder(matcher.query(), lines.encoding());
+    return walkMatchingLines(lines, finder.get(), matcher, cancelled, onLines, done);
+}
+
+bool ForEachMatchingLinePlain(const LineSnapshot& lines, const LineMatcher& matcher,
+                              const std::atomic<bool>& cancelled, const OnMatchingLines& onLines,
+                              const std::function<void(qint64)>& done)
+{
+    return walkMatchingLines(lines, nullptr, matcher, cancelled, onLines, done);
 }

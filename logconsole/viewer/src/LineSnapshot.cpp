@@ -1,5 +1,6 @@
 #include "viewer/LineSnapshot.h"
 
+#include "viewer/LineWalk.h"
 #include "viewer/LogDocument.h"
 #include "viewer/LogFile.h"
 
@@ -58,38 +59,33 @@ qint64 LineSnapshot::pieceWork(size_t piece) const
     return n;
 }
 
+LineStretch LineSnapshot::stretchOf(const Piece& p) const
+{
+    LineStretch s;
+    s.read = [file = file_](qint64 at, char* into, qint64 n) { return file->read(FileOffset(at), into, n); };
+    s.encoding = encoding_;
+    s.from = p.from.value;
+    s.to = p.to.value;
+    s.firstLine = p.first;
+    s.count = p.count;
+    s.blockBytes = ReadBytes;
+    return s;
+}
+
+bool LineSnapshot::forEachEdited(const Piece& p, const std::atomic<bool>& cancelled, const OnLine& onLine) const
+{
+    for (qsizetype i = 0; i < p.count; ++i) {
+        if (cancelled.load()) return false;
+        if (!onLine(p.first + i, p.edited[size_t(i)])) return false;
+    }
+    return true;
+}
+
 bool LineSnapshot::forEachInPiece(size_t piece, const std::atomic<bool>& cancelled, const OnLine& onLine) const
 {
     const Piece& p = pieces_[piece];
-    if (p.isEdited) {
-        for (qsizetype i = 0; i < p.count; ++i) {
-            if (cancelled.load()) return false;
-            if (!onLine(p.first + i, p.edited[size_t(i)])) return false;
-        }
-        return true;
-    }
-    LineSplitter splitter(p.from, encoding_);
-    LineDecoder decoder(encoding_);
-    QString text;
-    qsizetype line = p.first;
-    const qsizetype end = p.first + p.count;
-    bool go = true;
-    auto take = [&](FileOffset, QByteArrayView bytes) {
-        if (!go || line >= end) return;
-        decoder.decode(bytes, &text);
-        go = onLine(line++, text);
-    };
-    QByteArray block(qsizetype(std::clamp<qint64>(p.to.value - p.from.value, 1, ReadBytes)), Qt::Uninitialized);
-    for (qint64 at = p.from.value; at < p.to.value && go;) {
-        if (cancelled.load()) return false;
-        const qint64 got = file_->read(FileOffset(at), block.data(), std::min<qint64>(block.size(), p.to.value - at));
-        if (got < 0) throw std::runtime_error("read error");
-        if (got == 0) break;  // cut short meanwhile: the lines that are gone are left out
-        splitter.feed(QByteArrayView(block.constData(), got), take);
-        at += got;
-    }
-    if (go) splitter.finish(take);
-    return go && !cancelled.load();
+    if (p.isEdited) return forEachEdited(p, cancelled, onLine);
+    return ForEachLineOf(stretchOf(p), cancelled, onLine);
 }
 
 bool LineSnapshot::forEach(const std::atomic<bool>& cancelled, const OnLine& onLine,
@@ -102,4 +98,34 @@ bool LineSnapshot::forEach(const std::atomic<bool>& cancelled, const OnLine& onL
         if (done) done(work);
     }
     return !cancelled.load();
+}
+
+bool LineSnapshot::forEachCandidate(const ByteFinder* finder, const std::atomic<bool>& cancelled,
+                                    const OnLine& onLine, const std::function<void(qint64)>& done) const
+{
+    QByteArray scratch;  // one buffer for every piece
+    qint64 work = 0;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& p = pieces_[i];
+        bool whole;
+        if (p.isEdited) {
+            whole = forEachEdited(p, cancelled, onLine);
+        } else {
+            LineStretch s = stretchOf(p);
+            s.scratch = &scratch;
+            whole = ForEachCandidateLineOf(s, finder, cancelled, onLine);
+        }
+        if (!whole) return false;
+        work += pieceWork(i);
+        if (done) done(work);
+    }
+    return !cancelled.load();
+}
+
+bool LineSnapshot::forEachCandidateInPiece(size_t piece, const ByteFinder* finder, const std::atomic<bool>& cancelled,
+                                           const OnLine& onLine) const
+{
+    const Piece& p = pieces_[piece];
+    if (p.isEdited) return forEachEdited(p, cancelled, onLine);
+    return ForEachCandidateLineOf(stretchOf(p), finder, cancelled, onLine);
 }

@@ -1,5 +1,7 @@
 #include "viewer/LogFind.h"
 
+#include "viewer/ByteSearch.h"
+#include "viewer/LineMatching.h"
 #include "viewer/LineSnapshot.h"
 
 namespace {
@@ -32,13 +34,13 @@ qsizetype FindInLine(QStringView l, qsizetype lineIndex, const FindQuery& q)
     return -1;
 }
 
-std::optional<TextPosition> FindInSnapshot(const LineSnapshot& lines, const FindQuery& q,
-                                           const std::atomic<bool>& cancelled,
-                                           const std::function<void(qint64)>& done)
+namespace {
+std::optional<TextPosition> findIn(const LineSnapshot& lines, const ByteFinder* finder, const FindQuery& q,
+                                   const std::atomic<bool>& cancelled, const std::function<void(qint64)>& done)
 {
     std::optional<TextPosition> hit;
     if (!q.upwards) {
-        lines.forEach(cancelled, [&](qsizetype line, const QString& text) {
+        lines.forEachCandidate(finder, cancelled, [&](qsizetype line, const QString& text) {
             const qsizetype at = FindInLine(text, line, q);
             if (at >= 0) hit = TextPosition{LineIndex(line), at};
             return !hit;
@@ -48,7 +50,7 @@ std::optional<TextPosition> FindInSnapshot(const LineSnapshot& lines, const Find
     // Upwards: the pieces from the last one back, each read forwards keeping its last hit.
     qint64 work = 0;
     for (size_t p = lines.pieceCount(); p-- > 0 && !hit;) {
-        const bool whole = lines.forEachInPiece(p, cancelled, [&](qsizetype line, const QString& text) {
+        const bool whole = lines.forEachCandidateInPiece(p, finder, cancelled, [&](qsizetype line, const QString& text) {
             const qsizetype at = FindInLine(text, line, q);
             if (at >= 0) hit = TextPosition{LineIndex(line), at};
             return true;
@@ -58,4 +60,21 @@ std::optional<TextPosition> FindInSnapshot(const LineSnapshot& lines, const Find
         if (done) done(work);
     }
     return hit;
+}
+}  // namespace
+
+std::optional<TextPosition> FindInSnapshot(const LineSnapshot& lines, const FindQuery& q,
+                                           const std::atomic<bool>& cancelled,
+                                           const std::function<void(qint64)>& done)
+{
+    const std::unique_ptr<ByteFinder> finder =
+        RequiredBytesFinder(MatchQuery{q.text, false, q.cs, q.wholeWord}, lines.encoding());
+    return findIn(lines, finder.get(), q, cancelled, done);
+}
+
+std::optional<TextPosition> FindInSnapshotPlain(const LineSnapshot& lines, const FindQuery& q,
+                                                const std::atomic<bool>& cancelled,
+                                                const std::function<void(qint64)>& done)
+{
+    return findIn(lines, nullptr, q, cancelled, done);
 }

@@ -457,7 +457,10 @@ TEST_F(Viewer, TheWindowAnswersWhileAFindRunsAndEscapeCancelsIt)
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(1);
     QSignalSpy finished(&viewer, &LogViewer::findFinished);
-    ASSERT_EQ(viewer.findNext(QStringLiteral("no such text"), false, false), LogViewer::FindOutcome::Searching);
+    // A text without ASCII letters: every line is decoded, so the search lasts (an ASCII one is
+    // looked for in the raw bytes and ends before the loop has turned).
+    const QString absent = QStringLiteral("\u00E9\u00E9\u00E9");
+    ASSERT_EQ(viewer.findNext(absent, false, false), LogViewer::FindOutcome::Searching);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3 || !finished.isEmpty(); }, 10000));
     EXPECT_TRUE(finished.isEmpty()) << "the search ended before the window's loop turned";
     EXPECT_GE(ticks, 3);
@@ -474,7 +477,7 @@ TEST_F(Viewer, TheWindowAnswersWhileAFindRunsAndEscapeCancelsIt)
     // A log cut short under a running find: the find ends, the log is read again.
     QSignalSpy reloaded(&viewer, &LogViewer::reloaded);
     viewer.setCaret({});
-    ASSERT_EQ(viewer.findNext(QStringLiteral("no such text"), false, false), LogViewer::FindOutcome::Searching);
+    ASSERT_EQ(viewer.findNext(absent, false, false), LogViewer::FindOutcome::Searching);
     ASSERT_TRUE(QFile::resize(path, 1000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isSearching() && !reloaded.isEmpty(); }, 20000));
     EXPECT_NE(finished.constLast().at(0).value<LogViewer::FindOutcome>(), LogViewer::FindOutcome::Found);

@@ -211,12 +211,21 @@ TEST_F(StoreSearchTest, ReadingOnlyMatchingLinesGivesWhatReadingAllGives)
                breaks[i % 3];
     }
     Write(root + "COMPUTERS/BIG.LOG", big);
+    // A pattern inside a group requires no text of its own, so every line is read for it.
+    auto wholeRead = [](const QString& pattern) { return Text(QStringLiteral("(?:%1)").arg(pattern), true); };
     for (const char* text : {"pc976\"", "PC42\"", "###"}) {
         SCOPED_TRACE(text);
         const Answer quick = Ask(Text(QLatin1String(text)));
-        const Answer whole = Ask(Text(QRegularExpression::escape(QLatin1String(text)), true));
+        const Answer whole = Ask(wholeRead(QRegularExpression::escape(QLatin1String(text))));
         EXPECT_GT(quick.hits.size(), 0u);
         EXPECT_EQ(Describe(quick), Describe(whole));
+    }
+    // Patterns with a text they require are read the quick way too.
+    for (const char* pattern : {"pc9\\d6\"", "computer=\"PC4[0-9]\" user", "^### 0[0-9]/01"}) {
+        SCOPED_TRACE(pattern);
+        const Answer quick = Ask(Text(QLatin1String(pattern), true));
+        EXPECT_GT(quick.hits.size(), 0u);
+        EXPECT_EQ(Describe(quick), Describe(Ask(wholeRead(QLatin1String(pattern)))));
     }
 }
 

@@ -4,6 +4,8 @@
 // the viewer shows) holds the text, or a match of the pattern; whole word means the hit is
 // neither preceded nor followed by a letter, a digit or '_'.
 
+#include "viewer/LogDecoding.h"
+
 #include <QString>
 #include <QStringView>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <span>
 
+class ByteFinder;
 class LineSnapshot;
 
 struct MatchQuery {
@@ -54,3 +57,14 @@ using OnMatchingLines = std::function<bool(std::span<const qsizetype> lines)>;
 bool ForEachMatchingLine(const LineSnapshot& lines, const LineMatcher& matcher,
                          const std::atomic<bool>& cancelled, const OnMatchingLines& onLines,
                          const std::function<void(qint64)>& done = {});
+
+// The same, decoding and testing every line: the plain twin of the walk above, which reads a
+// windows-1252 or UTF-8 log's raw bytes for the text every match must hold and decodes only
+// the lines that hold it.
+bool ForEachMatchingLinePlain(const LineSnapshot& lines, const LineMatcher& matcher,
+                              const std::atomic<bool>& cancelled, const OnMatchingLines& onLines,
+                              const std::function<void(qint64)>& done = {});
+
+// The raw-bytes finder for what every line matching the query holds in a log of this
+// encoding, or nothing when there is none (UTF-16, no ASCII text required).
+std::unique_ptr<ByteFinder> RequiredBytesFinder(const MatchQuery& query, LogEncoding encoding);

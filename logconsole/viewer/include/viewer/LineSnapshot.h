@@ -13,8 +13,10 @@
 #include <memory>
 #include <vector>
 
+class ByteFinder;
 class LogDocument;
 class LogFile;
+struct LineStretch;
 
 class LineSnapshot {
 public:
@@ -25,6 +27,7 @@ public:
     qsizetype endLine() const { return end_; }
     // What going through every line costs, in bytes of the file (and characters of edits).
     qint64 work() const { return work_; }
+    LogEncoding encoding() const { return encoding_; }
 
     // onLine(line, text) for every line in order; it returns false to stop there. Between
     // lines, cancelled stops the walk (false then) and done(work so far) tells the progress.
@@ -39,6 +42,15 @@ public:
     bool forEachInPiece(size_t piece, const std::atomic<bool>& cancelled, const OnLine& onLine) const;
     qint64 pieceWork(size_t piece) const;
 
+    // The same walks handing over only candidate lines: in a windows-1252 or UTF-8 log, the
+    // lines whose raw bytes hold the finder's text, found before anything is decoded; every
+    // edited line, and every line of a UTF-16 log. Lines come decoded as forEach gives them.
+    // A null finder hands over every line.
+    bool forEachCandidate(const ByteFinder* finder, const std::atomic<bool>& cancelled, const OnLine& onLine,
+                          const std::function<void(qint64)>& done = {}) const;
+    bool forEachCandidateInPiece(size_t piece, const ByteFinder* finder, const std::atomic<bool>& cancelled,
+                                 const OnLine& onLine) const;
+
 private:
     struct Piece {
         qsizetype first = 0;  // document line
@@ -47,6 +59,9 @@ private:
         std::vector<QString> edited;  // edited lines: their text (count of them)
         bool isEdited = false;
     };
+    LineStretch stretchOf(const Piece& p) const;
+    bool forEachEdited(const Piece& p, const std::atomic<bool>& cancelled, const OnLine& onLine) const;
+
     std::shared_ptr<const LogFile> file_;
     LogEncoding encoding_ = LogEncoding::Ansi;
     std::vector<Piece> pieces_;

@@ -26,6 +26,12 @@ qsizetype FindInLine(QStringView line, qsizetype lineIndex, const FindQuery& que
 
 // The hit nearest to query.from among the snapshot's lines. Nothing when there is none or when
 // cancelled; done(work so far) tells the progress. Throws what reading the file throws.
+// A windows-1252 or UTF-8 log is searched in its raw bytes first: only the lines holding the
+// text's ASCII part are decoded.
 std::optional<TextPosition> FindInSnapshot(const LineSnapshot& lines, const FindQuery& query,
                                            const std::atomic<bool>& cancelled,
                                            const std::function<void(qint64)>& done = {});
+// The same decoding every line: the plain twin.
+std::optional<TextPosition> FindInSnapshotPlain(const LineSnapshot& lines, const FindQuery& query,
+                                                const std::atomic<bool>& cancelled,
+                                                const std::function<void(qint64)>& done = {});

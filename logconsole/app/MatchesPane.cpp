@@ -54,7 +54,6 @@ MatchesPane::MatchesPane(LogViewer* viewer, bool french, QWidget* parent)
     stop_->setEnabled(false);
     close_->setText(QStringLiteral("×"));
     close_->setAutoRaise(true);
-    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_->setWordWrap(false);
 
     // Two rows, so that the pane asks no more width than the viewer above it has.

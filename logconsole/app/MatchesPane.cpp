@@ -55,6 +55,9 @@ MatchesPane::MatchesPane(LogViewer* viewer, bool french, QWidget* parent)
     close_->setText(QStringLiteral("×"));
     close_->setAutoRaise(true);
     status_->setWordWrap(false);
+    // Room for a large count, so that the text field does not jump as the count grows.
+    count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("00000000 lignes")));
+    count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     // Two rows, so that the pane asks no more width than the viewer above it has.
     auto* bar = new QHBoxLayout;

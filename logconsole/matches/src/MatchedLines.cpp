@@ -47,9 +47,11 @@ void MatchedLines::dropFrom(qsizetype line)
 {
     const auto from = std::lower_bound(lines_.begin(), lines_.end(), line);
     if (from == lines_.end()) return;
-    beginResetModel();
+    const qsizetype shownBefore = rowCount();
+    const qsizetype first = qsizetype(from - lines_.begin());
+    if (first < shownBefore) beginRemoveRows({}, int(first), int(shownBefore - 1));
     lines_.erase(from, lines_.end());
-    endResetModel();
+    if (first < shownBefore) endRemoveRows();
     emit sizeChanged(size());
 }
 

@@ -432,7 +432,7 @@ void LogViewer::paintEvent(QPaintEvent* e)
             const qsizetype from = std::max(text.size(), firstCol);
             drawSpan(from, std::max(from, selTo), formats[0], true);
         }
-        if (marks_) paintMarks(p, text, y, firstCol, lastCol, xOff);
+        if (marks_) paintMarks(p, text, y, firstCol, lastCol, xOff, selFrom, selTo);
     }
     if (hasFocus() && caretShown_) {
         const qsizetype row = caret_.line.value - first;
@@ -443,21 +443,31 @@ void LogViewer::paintEvent(QPaintEvent* e)
     }
 }
 
-void LogViewer::paintMarks(QPainter& p, QStringView text, int y, qsizetype firstCol, qsizetype lastCol, int xOff)
+void LogViewer::paintMarks(QPainter& p, QStringView text, int y, qsizetype firstCol, qsizetype lastCol, int xOff,
+                           qsizetype selFrom, qsizetype selTo)
 {
-    // Over the styled text, translucent, so that the styles still show through; only the hits
-    // that reach the columns on screen, and a bounded number of them on a very long line.
+    // Over the styled text, translucent, so that the styles still show through; the selected
+    // part keeps its own colours and gets the edge only. Only the hits that reach the columns
+    // on screen, and a bounded number of them on a very long line.
     constexpr int MostMarks = 4096;
+    auto box = [&](qsizetype from, qsizetype to) {
+        return QRectF(TextMargin + from * charWidth_ - xOff, y, (to - from) * charWidth_, lineHeight_);
+    };
     qsizetype from = 0;
     for (int n = 0; n < MostMarks; ++n) {
         const std::optional<LineHit> hit = marks_->firstHit(text, from);
         if (!hit || hit->column >= lastCol) break;
         from = hit->column + std::max<qsizetype>(hit->length, 1);
-        if (hit->length <= 0 || hit->column + hit->length <= firstCol) continue;
-        const QRectF box(TextMargin + hit->column * charWidth_ - xOff, y, hit->length * charWidth_, lineHeight_);
-        p.fillRect(box, MarkBackground);
+        const qsizetype a = hit->column, b = hit->column + hit->length;
+        if (hit->length <= 0 || b <= firstCol) continue;
+        if (selFrom < 0 || b <= selFrom || a >= selTo) {
+            p.fillRect(box(a, b), MarkBackground);
+        } else {
+            if (a < selFrom) p.fillRect(box(a, selFrom), MarkBackground);
+            if (b > selTo) p.fillRect(box(selTo, b), MarkBackground);
+        }
         p.setPen(MarkOutline);
-        p.drawRect(box.adjusted(0, 0, -1, -1));
+        p.drawRect(box(a, b).adjusted(0, 0, -1, -1));
         if (from > text.size()) break;
     }
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 
@@ -364,6 +365,9 @@ private slots:
         searchFor(w.get(), QStringLiteral("alpha"));
         MatchesPane* pane = w->Occurrences1;
         QCOMPARE(ListedLines(pane), (QList<qsizetype>{1, 2, 3, 5}));
+        // Only the new lines are searched: the rows found before stay, none is listed again.
+        QSignalSpy resets(pane->lineSearch()->lines(), &QAbstractItemModel::modelReset);
+        QSignalSpy removals(pane->lineSearch()->lines(), &QAbstractItemModel::rowsRemoved);
 
         Append(store, path, "[LOGON] alpha again\r\nnothing\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(ListedLines(pane), (QList<qsizetype>{1, 2, 3, 5, 6}), 10000);
@@ -375,13 +379,22 @@ private slots:
         Append(store, path, "pha\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(w->MJournal->lineText(7), QStringLiteral("[LOGOFF] alpha"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(ListedLines(pane), (QList<qsizetype>{1, 2, 3, 5, 6, 8}), 10000);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removals.count(), 0);
+        // A matching line that gets more of its text is still listed once.
+        Append(store, path, "[LOGON] alpha");
+        QTRY_COMPARE_WITH_TIMEOUT(ListedLines(pane), (QList<qsizetype>{1, 2, 3, 5, 6, 8, 9}), 10000);
+        Append(store, path, " more\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w->MJournal->lineText(8), QStringLiteral("[LOGON] alpha more"), 10000);
+        QTest::qWait(100);
+        QCOMPARE(ListedLines(pane), (QList<qsizetype>{1, 2, 3, 5, 6, 8, 9}));
 
         // Stopped: lines that come later are left out.
         pane->stop();
         Append(store, path, "alpha late\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(w->MJournal->lineCount(), 9, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->MJournal->lineCount(), 10, 10000);
         QTest::qWait(50);
-        QCOMPARE(ListedLines(pane).size(), 6);
+        QCOMPARE(ListedLines(pane).size(), 7);
     }
 
     void marksShowOnScreen()

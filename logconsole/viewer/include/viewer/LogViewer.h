@@ -149,7 +149,8 @@ private:
     void followEnd(bool caretShown);
     void resetView();
     void paintGutter(QPaintEvent* e, QWidget* gutter);
-    void paintMarks(QPainter& p, QStringView text, int y, qsizetype firstCol, qsizetype lastCol, int xOff);
+    void paintMarks(QPainter& p, QStringView text, int y, qsizetype firstCol, qsizetype lastCol, int xOff,
+                    qsizetype selFrom, qsizetype selTo);
     void documentChanged();
     void updateScrollBars();
     void ensureCaretVisible();

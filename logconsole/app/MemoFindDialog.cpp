@@ -26,6 +26,7 @@ MemoFindDialog::MemoFindDialog(LogViewer* memo, QWidget* parent)
       up_(new QRadioButton(this)),
       down_(new QRadioButton(this)),
       next_(new QPushButton(this)),
+      allMatches_(new QPushButton(this)),
       cancel_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("MemoFindDialog"));
@@ -52,6 +53,7 @@ MemoFindDialog::MemoFindDialog(LogViewer* memo, QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(next_);
+    buttons->addWidget(allMatches_);
     buttons->addWidget(cancel_);
     buttons->addStretch();
     grid->addLayout(buttons, 0, 3, 2, 1);
@@ -59,6 +61,18 @@ MemoFindDialog::MemoFindDialog(LogViewer* memo, QWidget* parent)
     next_->setDefault(true);
     connect(next_, &QPushButton::clicked, this, [this] { FindNext(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    allMatches_->setObjectName(QStringLiteral("allMatches"));
+    allMatches_->setAutoDefault(false);
+    connect(allMatches_, &QPushButton::clicked, this, [this] {
+        if (text_->text().isEmpty())
+            return;
+        MatchQuery query;
+        query.text = text_->text();
+        query.cs = matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        query.wholeWord = wholeWord_->isChecked();
+        reject();
+        emit allMatchesRequested(query);
+    });
     connect(memo_, &LogViewer::findFinished, this, [this](LogViewer::FindOutcome outcome, const QString& reason) {
         // Only the searches this dialog started speak here.
         if (!std::exchange(searching_, false))
@@ -93,6 +107,7 @@ void MemoFindDialog::setFrench(bool french)
     up_->setText(french ? QStringLiteral("Vers le &haut") : QStringLiteral("&Up"));
     down_->setText(french ? QStringLiteral("Vers le &bas") : QStringLiteral("&Down"));
     next_->setText(french ? QStringLiteral("&Suivant") : QStringLiteral("Find &next"));
+    allMatches_->setText(french ? QStringLiteral("&Toutes les occurrences") : QStringLiteral("&All matches"));
     cancel_->setText(french ? QStringLiteral("Annuler") : QStringLiteral("Cancel"));
 }
 

@@ -5,6 +5,8 @@
 // its caret; a miss shows the not-found message. A search through a large log
 // goes on in the background; closing the dialog (Escape) cancels it.
 
+#include "viewer/LineMatching.h"
+
 #include <QDialog>
 
 class LogViewer;
@@ -36,6 +38,10 @@ public slots:
     // Captions in the user's language.
     void setFrench(bool french);
 
+signals:
+    // "All matches": the dialog's text and options, for the matches pane.
+    void allMatchesRequested(const MatchQuery& query);
+
 private:
     LogViewer* memo_;
     bool searching_ = false;
@@ -46,5 +52,6 @@ private:
     QRadioButton* up_;
     QRadioButton* down_;
     QPushButton* next_;
+    QPushButton* allMatches_;
     QPushButton* cancel_;
 };

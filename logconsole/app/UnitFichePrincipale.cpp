@@ -4,6 +4,7 @@
 #include "ConsoleDialogs.h"
 #include "DottedSplitter.h"
 #include "LogTree.h"
+#include "MatchesPane.h"
 #include "MemoFindDialog.h"
 #include "StatusPanel.h"
 #include "SummaryPanel.h"
@@ -288,6 +289,7 @@ void TFichePrincipale::English()
     Informatons1->setText(QStringLiteral("Informations"));
     MemoFindDialog1->NotFoundMessage = QStringLiteral("Finished searching the document.The search item was not found.");
     MemoFindDialog1->setFrench(false);
+    Occurrences1->setFrench(false);
 }
 
 void TFichePrincipale::FormCreate()

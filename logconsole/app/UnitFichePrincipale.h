@@ -23,6 +23,7 @@ class HistoryView;
 class LineSink;
 class LogTree;
 class LogViewer;
+class MatchesPane;
 class MemoFindDialog;
 class QAction;
 class QLabel;
@@ -56,6 +57,8 @@ public:
     SummaryPanel* PanelRacine = nullptr;
     StatusPanel* StatusPanels[4] = {};
     MemoFindDialog* MemoFindDialog1 = nullptr;
+    // Under the viewer: every matching line of the shown log.
+    MatchesPane* Occurrences1 = nullptr;
     // Above the right pane while an entry is selected: the log, or its history.
     QTabBar* OngletsJournal = nullptr;
     HistoryView* HistoriqueJournal = nullptr;
@@ -80,6 +83,9 @@ public:
     QAction* ActualiserF5 = nullptr;
     QAction* ChercherSuivant1 = nullptr;
     QAction* OngletSuivant1 = nullptr;
+    // Ctrl+Shift+M opens the matches pane; Shift+F3 steps back through its lines.
+    QAction* ToutesOccurrences1 = nullptr;
+    QAction* OccurrencePrecedente1 = nullptr;
     // Escape anywhere in the window while a find or an RTF export runs: stops it.
     QAction* ArreterRecherche1 = nullptr;
 

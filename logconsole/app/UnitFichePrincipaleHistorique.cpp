@@ -7,6 +7,7 @@
 #include "HistoryLoader.h"
 #include "HistoryView.h"
 #include "LogTree.h"
+#include "MatchesPane.h"
 #include "MemoFindDialog.h"
 #include "UnitFicheRecherche.h"
 #include "Variables.h"
@@ -63,7 +64,20 @@ QWidget* TFichePrincipale::RightColumn()
     OngletsJournal->addTab(french ? QStringLiteral("Historique") : QStringLiteral("History"));
     OngletsJournal->setVisible(false);
     layout->addWidget(OngletsJournal);
-    layout->addWidget(RightPane, 1);
+    // The matches pane lies under the viewer, in a splitter of its own; it shows only while
+    // the viewer does.
+    auto* split = new QSplitter(Qt::Vertical, column);
+    split->setObjectName(QStringLiteral("SplitterOccurrences"));
+    split->setChildrenCollapsible(false);
+    Occurrences1 = new MatchesPane(MJournal, french, split);
+    split->addWidget(RightPane);
+    split->addWidget(Occurrences1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    connect(RightPane, &QStackedWidget::currentChanged, Occurrences1,
+            [this] { Occurrences1->setViewerShown(RightPane->currentWidget() == MJournal); });
+    Occurrences1->setViewerShown(RightPane->currentWidget() == MJournal);
+    layout->addWidget(split, 1);
     return column;
 }
 
@@ -144,6 +158,28 @@ void TFichePrincipale::InstallShortcuts()
     });
     addAction(OngletSuivant1);
 
+    ToutesOccurrences1 = new QAction(this);
+    ToutesOccurrences1->setObjectName(QStringLiteral("ToutesOccurrences1"));
+    ToutesOccurrences1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    connect(ToutesOccurrences1, &QAction::triggered, this, [this] {
+        if (RightPane->currentWidget() == MJournal)
+            Occurrences1->open();
+    });
+    addAction(ToutesOccurrences1);
+    OccurrencePrecedente1 = new QAction(this);
+    OccurrencePrecedente1->setObjectName(QStringLiteral("OccurrencePrecedente1"));
+    OccurrencePrecedente1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(OccurrencePrecedente1, &QAction::triggered, this, [this] {
+        if (RightPane->currentWidget() == MJournal)
+            Occurrences1->step(false);
+    });
+    addAction(OccurrencePrecedente1);
+    // The find dialog's button opens the pane with the dialog's text and options.
+    connect(MemoFindDialog1, &MemoFindDialog::allMatchesRequested, this, [this](const MatchQuery& query) {
+        if (RightPane->currentWidget() == MJournal)
+            Occurrences1->open(query);
+    });
+
     // Only while the viewer is busy: Escape keeps its usual meanings otherwise.
     ArreterRecherche1 = new QAction(this);
     ArreterRecherche1->setObjectName(QStringLiteral("ArreterRecherche1"));
@@ -170,6 +206,11 @@ void TFichePrincipale::ChercherSuivant1Click()
 {
     if (RightPane->currentWidget() != MJournal)
         return;
+    // While the matches pane is open with a search, F3 goes through its lines.
+    if (Occurrences1->isStepping()) {
+        Occurrences1->step(true);
+        return;
+    }
     if (MemoFindDialog1->findText()->text().isEmpty())
         MemoFindDialog1->Execute();
     else

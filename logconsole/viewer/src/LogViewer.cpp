@@ -46,6 +46,9 @@ constexpr int TextMargin = 2;   // pixels between the gutter and the first colum
 constexpr int GutterPadding = 6;
 // A find reads at most this much text on the window thread before a worker takes over.
 constexpr qsizetype SearchedCharsAtOnce = 4 << 20;
+// Marked hits: a yellow wash over the styled text, and its edge.
+const QColor MarkBackground(255, 210, 0, 120);
+const QColor MarkOutline(200, 140, 0);
 
 QFont courier(int points)
 {
@@ -204,6 +207,7 @@ void LogViewer::resetView()
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     documentChanged();
+    emit linesReplaced();
 }
 
 void LogViewer::linesAdded(qsizetype, qsizetype, bool grown)
@@ -282,6 +286,12 @@ QList<LogPiece> LogViewer::linePieces(int line) const
     if (line < 0 || line >= doc_.lineCount()) return pieces;
     scanner_.scanLine(doc_.line(LineIndex(line)), doc_.stateAtStart(LineIndex(line)), &pieces);
     return pieces;
+}
+
+void LogViewer::setMarks(std::shared_ptr<const LineMatcher> matcher)
+{
+    marks_ = std::move(matcher);
+    viewport()->update();
 }
 
 void LogViewer::setUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
@@ -422,6 +432,7 @@ void LogViewer::paintEvent(QPaintEvent* e)
             const qsizetype from = std::max(text.size(), firstCol);
             drawSpan(from, std::max(from, selTo), formats[0], true);
         }
+        if (marks_) paintMarks(p, text, y, firstCol, lastCol, xOff, selFrom, selTo);
     }
     if (hasFocus() && caretShown_) {
         const qsizetype row = caret_.line.value - first;
@@ -429,6 +440,35 @@ void LogViewer::paintEvent(QPaintEvent* e)
             const int x = TextMargin + int(caret_.column * charWidth_) - xOff;
             p.fillRect(QRect(x, int(row) * lineHeight_, 1, lineHeight_), ViewerLook::Text);
         }
+    }
+}
+
+void LogViewer::paintMarks(QPainter& p, QStringView text, int y, qsizetype firstCol, qsizetype lastCol, int xOff,
+                           qsizetype selFrom, qsizetype selTo)
+{
+    // Over the styled text, translucent, so that the styles still show through; the selected
+    // part keeps its own colours and gets the edge only. Only the hits that reach the columns
+    // on screen, and a bounded number of them on a very long line.
+    constexpr int MostMarks = 4096;
+    auto box = [&](qsizetype from, qsizetype to) {
+        return QRectF(TextMargin + from * charWidth_ - xOff, y, (to - from) * charWidth_, lineHeight_);
+    };
+    qsizetype from = 0;
+    for (int n = 0; n < MostMarks; ++n) {
+        const std::optional<LineHit> hit = marks_->firstHit(text, from);
+        if (!hit || hit->column >= lastCol) break;
+        from = hit->column + std::max<qsizetype>(hit->length, 1);
+        const qsizetype a = hit->column, b = hit->column + hit->length;
+        if (hit->length <= 0 || b <= firstCol) continue;
+        if (selFrom < 0 || b <= selFrom || a >= selTo) {
+            p.fillRect(box(a, b), MarkBackground);
+        } else {
+            if (a < selFrom) p.fillRect(box(a, selFrom), MarkBackground);
+            if (b > selTo) p.fillRect(box(selTo, b), MarkBackground);
+        }
+        p.setPen(MarkOutline);
+        p.drawRect(box(a, b).adjusted(0, 0, -1, -1));
+        if (from > text.size()) break;
     }
 }
 
@@ -511,6 +551,7 @@ void LogViewer::deleteSelection()
     doc_.replaceLine(a.line, head + tailLine.sliced(b.column));
     if (b.line > a.line) doc_.removeLines(a.line.next(), b.line.value - a.line.value);
     caret_ = anchor_ = a;
+    emit linesReplaced();
 }
 
 void LogViewer::insertText(const QString& typed)
@@ -535,6 +576,7 @@ void LogViewer::insertText(const QString& typed)
                            parts.size() > 1 ? lastLen : head.size() + lastLen};
     documentChanged();
     moveCaret(end, false);
+    emit linesReplaced();
 }
 
 void LogViewer::keyPressEvent(QKeyEvent* e)

@@ -4,6 +4,7 @@
 // shows at once and the window stays live. Not read-only: typed text stays in the viewer until
 // the next load; the file is never written. A log that grows while shown gets its new lines.
 
+#include "viewer/LineMatching.h"
 #include "viewer/LineNumber.h"
 #include "viewer/LogDocument.h"
 #include "viewer/LogFind.h"
@@ -21,6 +22,7 @@
 
 class BackgroundJob;
 class LogViewerGutter;
+class QPainter;
 
 class LogViewer : public QAbstractScrollArea {
     Q_OBJECT
@@ -84,6 +86,10 @@ public:
     void selectAll();
     void copy() const;
 
+    // Every hit of matcher on the lines on screen is marked; null marks nothing.
+    void setMarks(std::shared_ptr<const LineMatcher> matcher);
+    const std::shared_ptr<const LineMatcher>& marks() const { return marks_; }
+
     // How a clicked web or mail address is opened; QDesktopServices::openUrl unless replaced.
     void setUrlOpener(std::function<void(const QUrl&)> opener);
 
@@ -101,6 +107,9 @@ signals:
     void grew();
     // The file was deleted while shown; its lines stay.
     void fileDeleted();
+    // The lines shown were replaced (another log, the same one read again, an edit): a line
+    // number taken before may now name another line.
+    void linesReplaced();
     // A find handed to a worker: how far it is, and its end (Found, NotFound, Cancelled or
     // Failed with a reason).
     void findProgress(qint64 done, qint64 total);
@@ -140,6 +149,8 @@ private:
     void followEnd(bool caretShown);
     void resetView();
     void paintGutter(QPaintEvent* e, QWidget* gutter);
+    void paintMarks(QPainter& p, QStringView text, int y, qsizetype firstCol, qsizetype lastCol, int xOff,
+                    qsizetype selFrom, qsizetype selTo);
     void documentChanged();
     void updateScrollBars();
     void ensureCaretVisible();
@@ -190,4 +201,5 @@ private:
     std::optional<QString> exportWaiting_;
     bool busy_ = false;  // the path of an export that waits for the log's end
     qsizetype searchedAtOnce_ = 10000;
+    std::shared_ptr<const LineMatcher> marks_;
 };

@@ -2,6 +2,7 @@
 // window's place kept between runs, in the console's main window without a domain.
 
 #include "ConsoleTestSupport.h"
+#include "ShownConsole.h"
 
 #include "HistoryView.h"
 #include "SummaryPanel.h"
@@ -57,13 +58,7 @@ class ConsoleHistoryTest : public QObject {
 private:
     std::unique_ptr<TFichePrincipale> open(const TestStore& store, bool french)
     {
-        Variables::FrenchMode = french;
-        auto window = std::make_unique<TFichePrincipale>(store.root());
-        window->show();
-        window->activateWindow();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
-        presenter.clear();
-        return window;
+        return OpenShownConsole(store, french, presenter);
     }
 
     RecordingPresenter presenter;

@@ -3,6 +3,7 @@
 // that grows while shown.
 
 #include "ConsoleTestSupport.h"
+#include "ShownConsole.h"
 
 #include "LogTree.h"
 #include "MatchesPane.h"
@@ -65,13 +66,7 @@ class MatchesPaneTest : public QObject {
 private:
     std::unique_ptr<TFichePrincipale> open(const TestStore& store, bool french)
     {
-        Variables::FrenchMode = french;
-        auto window = std::make_unique<TFichePrincipale>(store.root());
-        window->show();
-        window->activateWindow();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(window.get())); }();
-        presenter.clear();
-        return window;
+        return OpenShownConsole(store, french, presenter);
     }
 
     // Shows the entry's log, read to its end.

@@ -465,6 +465,28 @@ int CategoryRank(LogStore::LogCategory category)
 
 } // namespace
 
+void SortHits(QuestionKind kind, std::vector<Hit>& hits)
+{
+    if (kind == QuestionKind::LastLogon) {
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            const QDateTime x(a.date, a.time, Qt::UTC), y(b.date, b.time, Qt::UTC);
+            if (x != y)
+                return x > y;
+            if (a.category != b.category)
+                return CategoryRank(a.category) < CategoryRank(b.category);
+            return a.entry.compare(b.entry, Qt::CaseInsensitive) < 0;
+        });
+    } else {
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            if (a.category != b.category)
+                return CategoryRank(a.category) < CategoryRank(b.category);
+            if (const int c = a.entry.compare(b.entry, Qt::CaseInsensitive); c != 0)
+                return c < 0;
+            return a.line < b.line;
+        });
+    }
+}
+
 Answer Run(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
            const ProgressFunction& progress, int threads)
 {
@@ -540,24 +562,7 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
         return answer;
     }
 
-    if (question.kind == QuestionKind::LastLogon) {
-        std::sort(answer.hits.begin(), answer.hits.end(), [](const Hit& a, const Hit& b) {
-            const QDateTime x(a.date, a.time, Qt::UTC), y(b.date, b.time, Qt::UTC);
-            if (x != y)
-                return x > y;
-            if (a.category != b.category)
-                return CategoryRank(a.category) < CategoryRank(b.category);
-            return a.entry.compare(b.entry, Qt::CaseInsensitive) < 0;
-        });
-    } else {
-        std::sort(answer.hits.begin(), answer.hits.end(), [](const Hit& a, const Hit& b) {
-            if (a.category != b.category)
-                return CategoryRank(a.category) < CategoryRank(b.category);
-            if (const int c = a.entry.compare(b.entry, Qt::CaseInsensitive); c != 0)
-                return c < 0;
-            return a.line < b.line;
-        });
-    }
+    SortHits(question.kind, answer.hits);
     if (answer.hits.size() > kMaxHits || state.stopped.load()) {
         answer.truncated = answer.hits.size() > kMaxHits || state.stopped.load();
         if (answer.hits.size() > kMaxHits)

@@ -54,6 +54,10 @@ struct Answer {
 
 inline constexpr std::size_t kMaxHits = 10000;
 
+// The order of an answer's hits: by the time of the logon, latest first, for the last logon;
+// else by category, entry and line.
+void SortHits(QuestionKind kind, std::vector<Hit>& hits);
+
 using ProgressFunction = std::function<void(int done, int total)>;
 
 // Runs the question over the store below logRoot on `threads` threads (the caller's among

@@ -177,6 +177,23 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
                            .arg(total));
     });
     connect(&searcher_, &StoreSearch::StoreSearcher::finished, this, &TFicheRecherche::showAnswer);
+    // After an answer read from the store, the session index is brought level: the bar shows it.
+    connect(&searcher_, &StoreSearch::StoreSearcher::indexProgress, this, [this](int done, int total) {
+        PBProgression->setRange(0, std::max(total, 1));
+        PBProgression->setValue(done);
+        PBProgression->setToolTip((french_ ? QStringLiteral("Mise à jour de l'index des sessions : %1 / %2 journaux")
+                                           : QStringLiteral("Updating the session index : %1 / %2 logs"))
+                                      .arg(done)
+                                      .arg(total));
+    });
+    connect(&searcher_, &StoreSearch::StoreSearcher::idle, this, [this](bool indexUpToDate) {
+        PBProgression->setToolTip(QString());
+        PBProgression->setValue(PBProgression->maximum());
+        if (indexUpToDate && indexPending_)
+            LEtat->setText(LEtat->text() + (french_ ? QStringLiteral(" L'index des sessions est maintenant à jour.")
+                                                    : QStringLiteral(" The session index is now up to date.")));
+        indexPending_ = false;
+    });
     setRunning(false);
 }
 
@@ -293,6 +310,16 @@ void TFicheRecherche::showAnswer(const StoreSearch::Answer& answer)
                              : QStringLiteral(" Only the first %1 are shown.").arg(StoreSearch::kMaxHits);
         break;
     }
+    if (answer.fromIndex)
+        state += french_ ? QStringLiteral(" (index des sessions)") : QStringLiteral(" (session index)");
+    indexPending_ = answer.indexNotReady;
+    if (answer.indexNotReady)
+        state += french_ ? QStringLiteral(" L'index des sessions n'est pas encore à jour : tous les journaux ont été lus.")
+                         : QStringLiteral(" The session index is not up to date yet : every log was read.");
+    if (!answer.indexSetAside.isEmpty())
+        state += (french_ ? QStringLiteral(" L'index des sessions était endommagé : mis de côté (%1), il est reconstruit.")
+                          : QStringLiteral(" The session index was damaged : set aside (%1), it is being rebuilt."))
+                     .arg(answer.indexSetAside);
     if (!answer.unreadableLogs.isEmpty()) {
         state += (french_ ? QStringLiteral(" %1 journal(aux) illisible(s) : %2") : QStringLiteral(" %1 unreadable log(s) : %2"))
                      .arg(answer.unreadableLogs.size())

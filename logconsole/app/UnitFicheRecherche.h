@@ -66,4 +66,5 @@ private:
     bool french_;
     QStackedWidget* fields_ = nullptr;
     StoreSearch::StoreSearcher searcher_;
+    bool indexPending_ = false; // the last answer was read from the store while the index is built
 };

@@ -1,6 +1,8 @@
 #include "StoreSearch.h"
 
 #include "AsciiFinder.h"
+#include "IndexedSearch.h"
+#include "sessions/SessionIndex.h"
 #include "history/LogLines.h"
 #include "history/SessionBuilder.h"
 #include "history/SessionLine.h"
@@ -594,37 +596,82 @@ void StoreSearcher::cancel()
         cancel_->store(true);
 }
 
+Answer StoreSearcher::answer(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
+                             const ProgressFunction& progress, bool& buildIndex)
+{
+    buildIndex = false;
+    Sessions::SessionIndex* index = IndexAnswers(question.kind) ? index_.get() : nullptr;
+    QString setAside;
+    if (index && (index->isOpen() || index->open())) {
+        // A file that holds the store already is brought level at once (only appended lines
+        // are read); an empty one is built after the answer, which reads the store anyway.
+        if (index->isUpToDate() || index->hasLogs()) {
+            const Sessions::UpdateResult level = index->update(cancel);
+            if (level.outcome == Sessions::UpdateResult::Outcome::UpToDate) {
+                if (std::optional<Answer> fromIndex = AnswerFromIndex(*index, question)) {
+                    fromIndex->fromIndex = true;
+                    fromIndex->logsSearched = level.logs;
+                    fromIndex->unreadableLogs = level.unreadableLogs;
+                    fromIndex->indexSetAside = index->takeSetAsideNotice();
+                    return *fromIndex;
+                }
+            }
+        }
+        setAside = index->takeSetAsideNotice();
+        buildIndex = index->isOpen() || !setAside.isEmpty();
+    }
+    Answer answer = Run(logRoot, question, cancel, progress);
+    answer.indexNotReady = buildIndex;
+    answer.indexSetAside = setAside;
+    return answer;
+}
+
 bool StoreSearcher::start(const QString& logRoot, const Question& question)
 {
+    if (running_ && answered_) {
+        // Only the index is being brought level: a new question goes first, the next one
+        // takes the index work up again where it stopped.
+        cancel();
+        join();
+        running_ = false;
+    }
     if (running_)
         return false;
     join();
+    answered_ = false;
+    const int generation = ++generation_;
     running_ = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+    if (!index_ || indexRoot_ != logRoot) {
+        index_ = std::make_shared<Sessions::SessionIndex>(logRoot, IndexFolders());
+        indexRoot_ = logRoot;
+    }
     // The destructor waits for the worker, so `this` outlives it; a queued call to a
     // searcher deleted meanwhile is dropped with it.
     StoreSearcher* self = this;
-    worker_ = std::thread([self, cancel, logRoot, question] {
+    worker_ = std::thread([self, cancel, logRoot, question, generation] {
         // Progress is sent at most every 1 % of the logs, so the window is not flooded.
         // The two search threads report under one lock, so the figures posted never go
         // backwards and the last one posted is the highest.
         std::mutex progressLock;
         int lastSent = -1;
-        auto progress = [&](int done, int total) {
-            const int step = std::max(1, total / 100);
-            const int bucket = done / step;
-            std::lock_guard<std::mutex> hold(progressLock);
-            if (bucket <= lastSent)
-                return;
-            lastSent = bucket;
-            QMetaObject::invokeMethod(
-                self, [self, done, total] { emit self->progress(done, total); },
-                Qt::QueuedConnection);
+        auto throttled = [&](auto signal) {
+            return [&, signal](int done, int total) {
+                const int step = std::max(1, total / 100);
+                const int bucket = done / step;
+                std::lock_guard<std::mutex> hold(progressLock);
+                if (bucket <= lastSent)
+                    return;
+                lastSent = bucket;
+                QMetaObject::invokeMethod(
+                    self, [self, signal, done, total] { emit(self->*signal)(done, total); }, Qt::QueuedConnection);
+            };
         };
         Answer answer;
+        bool buildIndex = false;
         try {
-            answer = Run(logRoot, question, *cancel, progress);
+            answer = self->answer(logRoot, question, *cancel, throttled(&StoreSearcher::progress), buildIndex);
         } catch (const std::bad_alloc&) {
             answer.outcome = Outcome::BadQuestion;
             answer.error = QStringLiteral("out of memory");
@@ -634,8 +681,27 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
         }
         QMetaObject::invokeMethod(
             self, [self, answer] {
-                self->running_ = false;
+                self->answered_ = true;
                 emit self->finished(answer);
+            },
+            Qt::QueuedConnection);
+        bool upToDate = self->index_ && self->index_->isUpToDate();
+        if (buildIndex && !cancel->load() && answer.outcome == Outcome::Finished) {
+            lastSent = -1;
+            try {
+                upToDate = self->index_->update(*cancel, throttled(&StoreSearcher::indexProgress)).outcome ==
+                           Sessions::UpdateResult::Outcome::UpToDate;
+            } catch (...) {
+                // The index is a cache: without it the next question reads the store again.
+                upToDate = false;
+            }
+        }
+        QMetaObject::invokeMethod(
+            self, [self, upToDate, generation] {
+                if (generation != self->generation_)
+                    return; // a later search has begun since
+                self->running_ = false;
+                emit self->idle(upToDate);
             },
             Qt::QueuedConnection);
     });

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+namespace Sessions {
+class SessionIndex;
+}
+
 namespace StoreSearch {
 
 enum class QuestionKind { WhoWasOn, LastLogon, OpenSessions, Text };
@@ -50,6 +54,9 @@ struct Answer {
     int logsSearched = 0;
     QStringList unreadableLogs; // paths
     QString error;            // BadQuestion: why
+    bool fromIndex = false;   // answered by the session index, up to date
+    bool indexNotReady = false; // a session question read from the store: the index is still being built
+    QString indexSetAside;    // the index file was damaged or not ours: moved here, built anew
 };
 
 inline constexpr std::size_t kMaxHits = 10000;
@@ -66,6 +73,8 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
            const ProgressFunction& progress = {}, int threads = 2);
 
 // The same in the background for a window: progress and the answer come as queued signals.
+// Session questions are answered from the store's session index once it is up to date; until
+// then the store is read, and the index is brought level after the answer.
 class StoreSearcher : public QObject {
     Q_OBJECT
 public:
@@ -80,13 +89,24 @@ public:
 signals:
     void progress(int done, int total);
     void finished(const StoreSearch::Answer& answer);
+    // After an answer, while the index is brought level.
+    void indexProgress(int done, int total);
+    // The worker has ended (after finished(), and after the index work that may follow it).
+    void idle(bool indexUpToDate);
 
 private:
     void join();
+    Answer answer(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
+                  const ProgressFunction& progress, bool& buildIndex);
 
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool running_ = false;
+    bool answered_ = false; // finished() was delivered; the worker may still bring the index level
+    int generation_ = 0;
+    // Used by one worker at a time: each start() joins the last one.
+    std::shared_ptr<Sessions::SessionIndex> index_;
+    QString indexRoot_;
 };
 
 } // namespace StoreSearch

@@ -103,6 +103,12 @@ QString SessionIndex::takeSetAsideNotice()
     return std::exchange(setAsideNotice_, QString());
 }
 
+bool SessionIndex::hasLogs()
+{
+    Statement any = db_.prepare("SELECT EXISTS(SELECT 1 FROM logs)");
+    return any.step() && any.integer(0) != 0;
+}
+
 void SessionIndex::markDamaged()
 {
     damaged_ = true;

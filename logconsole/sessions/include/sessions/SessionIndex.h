@@ -61,6 +61,8 @@ public:
     QString takeSetAsideNotice();
 
     UpdateResult update(const std::atomic<bool>& cancel, const ProgressFunction& progress = {});
+    // The file holds logs already, from an earlier run or another console.
+    bool hasLogs();
     // The last update() ran to its end: answers are the store's.
     bool isUpToDate() const { return upToDate_; }
 

@@ -98,6 +98,7 @@ Sessions::UpdateResult Update(Sessions::SessionIndex& index)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--generate")) {
         GeneratedStore::Make(args[2], GeneratedStore::LineShape::Sessions);
@@ -123,11 +124,11 @@ int main(int argc, char** argv)
     QTemporaryDir cacheDir(QStringLiteral("/var/tmp/vesk-store-index-cache-XXXXXX"));
     const QString cache = cacheDir.path() + QStringLiteral("/vesk");
 
-    // Cold: the whole index, best of two, against grep counting the marker lines.
+    // Cold: the whole index (one round: it takes a while), against grep counting the marker lines.
     qint64 lines = 0;
     RunGrep({QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-F"), QStringLiteral("[LOG"), root}, lines); // warms the page cache
     double coldOurs = 1e9, coldPeer = 1e9;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 1; ++round) {
         RemoveCache(cache);
         QElapsedTimer timer;
         timer.start();

@@ -22,7 +22,19 @@ namespace {
 // "VSKS": tells our files from any other SQLite file.
 constexpr qint64 kApplicationId = 0x56534B53;
 // Raised whenever the tables change shape: an older file is then built anew.
-constexpr qint64 kFormatVersion = 1;
+constexpr qint64 kFormatVersion = 2;
+
+// The look-up indexes of the sessions: dropped while a whole store is read into an empty
+// file and made once at the end, which is much faster than keeping them up row by row.
+const char* const kSessionIndexes = R"(
+CREATE INDEX IF NOT EXISTS sessions_by_log ON sessions(log, provisional);
+CREATE INDEX IF NOT EXISTS sessions_by_computer ON sessions(computer, start);
+CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user, start);
+CREATE INDEX IF NOT EXISTS sessions_open ON sessions(log) WHERE end IS NULL AND ended_before IS NULL;
+)";
+const char* const kDropSessionIndexes =
+    "DROP INDEX IF EXISTS sessions_by_log; DROP INDEX IF EXISTS sessions_by_computer; "
+    "DROP INDEX IF EXISTS sessions_by_user; DROP INDEX IF EXISTS sessions_open";
 
 const char* const kSchema = R"(
 CREATE TABLE store(path TEXT NOT NULL);
@@ -36,18 +48,14 @@ CREATE TABLE logs(
   resume_offset INTEGER NOT NULL, resume_line INTEGER NOT NULL, after_cr INTEGER NOT NULL,
   resume_day INTEGER, encoding INTEGER NOT NULL, text_ended INTEGER NOT NULL,
   head_check BLOB NOT NULL, head_length INTEGER NOT NULL, tail_check BLOB NOT NULL);
+CREATE TABLE names(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, key TEXT NOT NULL);
+CREATE INDEX names_by_key ON names(key);
 CREATE TABLE sessions(
   log INTEGER NOT NULL,
-  user TEXT NOT NULL, user_key TEXT NOT NULL,
-  computer TEXT NOT NULL, computer_key TEXT NOT NULL,
-  server TEXT NOT NULL,
+  user INTEGER NOT NULL, computer INTEGER NOT NULL, server INTEGER NOT NULL,
   start INTEGER NOT NULL, end INTEGER, ended_before INTEGER,
   start_line INTEGER NOT NULL, end_line INTEGER NOT NULL,
   marker INTEGER NOT NULL, logon_line TEXT NOT NULL, provisional INTEGER NOT NULL);
-CREATE INDEX sessions_by_log ON sessions(log, provisional);
-CREATE INDEX sessions_by_computer ON sessions(computer_key, start);
-CREATE INDEX sessions_by_user ON sessions(user_key, start);
-CREATE INDEX sessions_open ON sessions(log) WHERE end IS NULL AND ended_before IS NULL;
 CREATE TABLE waiting(
   log INTEGER NOT NULL,
   user TEXT NOT NULL, computer TEXT NOT NULL, server TEXT NOT NULL,
@@ -174,7 +182,7 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
             return OpenResult::Unavailable;
         }
     }
-    if (!db_.exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384; PRAGMA temp_store=MEMORY"))
+    if (!db_.exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY"))
         return failed();
 
     auto readHeader = [this](qint64& applicationId, qint64& version, qint64& objects) {
@@ -199,7 +207,7 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
         if (!readHeader(applicationId, version, objects))
             return failed();
         if (applicationId == 0 && objects == 0) {
-            if (!db_.exec(kSchema))
+            if (!db_.exec(kSchema) || !db_.exec(kSessionIndexes))
                 return failed();
             Statement store = db_.prepare("INSERT INTO store(path) VALUES(?1)");
             store.bind(1, storePath_);
@@ -377,6 +385,20 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         }
     }
 
+    // An empty file takes the whole store: its look-up indexes are made at the end.
+    const bool wholeStore = stored.isEmpty() && !listed.empty();
+    if (wholeStore && !db_.exec(kDropSessionIndexes))
+        return fail();
+    struct RemakeIndexes {
+        Database& db;
+        bool needed;
+        ~RemakeIndexes()
+        {
+            if (needed)
+                db.exec(kSessionIndexes);
+        }
+    } remake{db_, wholeStore};
+
     // Logs gone from the store leave the index.
     {
         Transaction remove(db_);
@@ -468,8 +490,29 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         "resume_line=?7, after_cr=?8, resume_day=?9, encoding=?10, text_ended=?11, head_check=?12, head_length=?13, "
         "tail_check=?14 WHERE id=?1");
     Statement insertSession = db_.prepare(
-        "INSERT INTO sessions(log, user, user_key, computer, computer_key, server, start, end, ended_before, start_line, "
-        "end_line, marker, logon_line, provisional) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        "INSERT INTO sessions(log, user, computer, server, start, end, ended_before, start_line, "
+        "end_line, marker, logon_line, provisional) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    Statement findName = db_.prepare("SELECT id FROM names WHERE name=?1");
+    Statement insertName = db_.prepare("INSERT INTO names(name, key) VALUES(?1, ?2)");
+    QHash<QString, qint64> nameIds;
+    // Each name is stored once; sessions hold its number.
+    auto nameId = [&](const QString& name) -> qint64 {
+        if (const auto it = nameIds.constFind(name); it != nameIds.constEnd())
+            return *it;
+        qint64 id = 0;
+        findName.reset();
+        findName.bind(1, name);
+        if (findName.step()) {
+            id = findName.integer(0);
+        } else {
+            insertName.reset();
+            insertName.bind(1, name).bind(2, name.toCaseFolded());
+            insertName.step();
+            id = db_.lastInsertId();
+        }
+        nameIds.insert(name, id);
+        return id;
+    };
     Statement insertWaiting = db_.prepare(
         "INSERT INTO waiting(log, user, computer, server, start, start_line, marker, logon_line) "
         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -543,12 +586,13 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         for (const FoundSession& f : reading.sessions) {
             Statement& st = insertSession;
             st.reset();
-            st.bind(1, id).bind(2, f.user).bind(3, f.user.toCaseFolded()).bind(4, f.computer);
-            st.bind(5, f.computer.toCaseFolded()).bind(6, f.server).bind(7, f.start);
-            BindTime(st, 8, f.end);
-            BindTime(st, 9, f.endedBefore);
-            st.bind(10, f.startLine).bind(11, f.endLine).bind(12, qint64(f.marker)).bind(13, f.logonLine);
-            st.bind(14, qint64(f.provisional));
+            const qint64 user = nameId(f.user), computer = nameId(f.computer), server = nameId(f.server);
+            st.reset();
+            st.bind(1, id).bind(2, user).bind(3, computer).bind(4, server).bind(5, f.start);
+            BindTime(st, 6, f.end);
+            BindTime(st, 7, f.endedBefore);
+            st.bind(8, f.startLine).bind(9, f.endLine).bind(10, qint64(f.marker)).bind(11, f.logonLine);
+            st.bind(12, qint64(f.provisional));
             st.step();
         }
         for (const History::SessionBuilder::WaitingLogon& w : r.waiting) {

@@ -4,8 +4,11 @@ namespace Sessions {
 namespace {
 
 #define SESSION_COLUMNS                                                                                  \
-    "l.category, l.entry, l.path, s.user, s.computer, s.server, s.start, s.end, s.ended_before, "      \
+    "l.category, l.entry, l.path, u.name, c.name, v.name, s.start, s.end, s.ended_before, "            \
     "s.start_line, s.end_line, s.logon_line "
+#define SESSION_TABLES                                                                                   \
+    "FROM sessions s JOIN logs l ON l.id = s.log JOIN names u ON u.id = s.user "                       \
+    "JOIN names c ON c.id = s.computer JOIN names v ON v.id = s.server "
 
 IndexedSession Row(const Statement& st)
 {
@@ -51,8 +54,8 @@ SessionList Collect(SessionIndex& index, const char* sql, Bind&& bind)
 SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::WallSeconds at)
 {
     return Collect(index,
-                   "SELECT " SESSION_COLUMNS "FROM sessions s JOIN logs l ON l.id = s.log "
-                   "WHERE s.computer_key = ?1 AND s.start <= ?2 "
+                   "SELECT " SESSION_COLUMNS SESSION_TABLES
+                   "WHERE s.computer IN (SELECT id FROM names WHERE key = ?1) AND s.start <= ?2 "
                    "AND (CASE WHEN s.end IS NOT NULL THEN s.end > ?2 "
                    "ELSE s.ended_before IS NULL OR s.ended_before > ?2 END)",
                    [&](Statement& st) { st.bind(1, computer.toCaseFolded()).bind(2, at); });
@@ -62,8 +65,8 @@ SessionList LastLogons(SessionIndex& index, const QString& user)
 {
     // The latest start in each log; of two at the same time, the lower one in the log.
     SessionList all = Collect(index,
-                              "SELECT " SESSION_COLUMNS "FROM sessions s JOIN logs l ON l.id = s.log "
-                              "WHERE s.user_key = ?1 ORDER BY s.log, s.start DESC, s.start_line DESC",
+                              "SELECT " SESSION_COLUMNS SESSION_TABLES
+                              "WHERE s.user IN (SELECT id FROM names WHERE key = ?1) ORDER BY s.log, s.start DESC, s.start_line DESC",
                               [&](Statement& st) { st.bind(1, user.toCaseFolded()); });
     if (!all)
         return all;
@@ -78,7 +81,7 @@ SessionList LastLogons(SessionIndex& index, const QString& user)
 SessionList OpenSessions(SessionIndex& index)
 {
     return Collect(index,
-                   "SELECT " SESSION_COLUMNS "FROM sessions s JOIN logs l ON l.id = s.log "
+                   "SELECT " SESSION_COLUMNS SESSION_TABLES
                    "WHERE s.end IS NULL AND s.ended_before IS NULL",
                    [](Statement&) {});
 }

@@ -358,7 +358,7 @@ TEST_F(SessionIndexFaults, TruncatedReplacedRewrittenAndDeletedLogs)
     auto [deleted, wholeDeleted] = whoWasOn(QTime(17, 0));
     EXPECT_EQ(deleted, wholeDeleted);
     EXPECT_TRUE(deleted.isEmpty());
-    Sessions::Statement left = index->database().prepare("SELECT count(*) FROM sessions WHERE computer_key='pc042' AND log IN (SELECT id FROM logs WHERE entry='PC042')");
+    Sessions::Statement left = index->database().prepare("SELECT count(*) FROM sessions WHERE log IN (SELECT id FROM logs WHERE entry='PC042')");
     ASSERT_TRUE(left.step());
     EXPECT_EQ(left.integer(0), 0);
 }

@@ -576,6 +576,7 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
 StoreSearcher::StoreSearcher(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<StoreSearch::Answer>();
+    qRegisterMetaType<StoreSearch::Report>();
 }
 
 StoreSearcher::~StoreSearcher()
@@ -700,6 +701,73 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
             self, [self, upToDate, generation] {
                 if (generation != self->generation_)
                     return; // a later search has begun since
+                self->running_ = false;
+                emit self->idle(upToDate);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool StoreSearcher::startReport(const QString& logRoot, const ReportRequest& request, bool french)
+{
+    if (running_ && answered_) {
+        cancel();
+        join();
+        running_ = false;
+    }
+    if (running_)
+        return false;
+    join();
+    answered_ = false;
+    const int generation = ++generation_;
+    running_ = true;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+    if (!index_ || indexRoot_ != logRoot) {
+        index_ = std::make_shared<Sessions::SessionIndex>(logRoot, IndexFolders());
+        indexRoot_ = logRoot;
+    }
+    StoreSearcher* self = this;
+    worker_ = std::thread([self, cancel, request, french, generation] {
+        Report report;
+        bool upToDate = false;
+        try {
+            Sessions::SessionIndex& index = *self->index_;
+            if (!index.isOpen() && !index.open()) {
+                report.error = (french ? QStringLiteral("pas d'index des sessions : %1") : QStringLiteral("no session index : %1"))
+                                   .arg(index.unavailableReason());
+            } else {
+                int lastSent = -1;
+                const Sessions::UpdateResult level = index.update(*cancel, [&](int done, int total) {
+                    const int bucket = done / std::max(1, total / 100);
+                    if (bucket <= lastSent)
+                        return;
+                    lastSent = bucket;
+                    QMetaObject::invokeMethod(
+                        self, [self, done, total] { emit self->indexProgress(done, total); }, Qt::QueuedConnection);
+                });
+                upToDate = level.outcome == Sessions::UpdateResult::Outcome::UpToDate;
+                if (upToDate) {
+                    const QDateTime now = QDateTime::currentDateTime();
+                    report = MakeReport(index, request, french, History::ToWallSeconds(now.date(), now.time()));
+                } else if (level.outcome == Sessions::UpdateResult::Outcome::Cancelled) {
+                    report.error = french ? QStringLiteral("arrêté avant que l'index des sessions soit à jour")
+                                          : QStringLiteral("stopped before the session index was up to date");
+                } else {
+                    report.error = level.error;
+                }
+            }
+        } catch (const std::exception& e) {
+            report.ok = false;
+            report.error = QString::fromLocal8Bit(e.what());
+        }
+        QMetaObject::invokeMethod(
+            self, [self, report, upToDate, generation] {
+                self->answered_ = true;
+                emit self->reportFinished(report);
+                if (generation != self->generation_)
+                    return;
                 self->running_ = false;
                 emit self->idle(upToDate);
             },

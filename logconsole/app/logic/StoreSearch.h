@@ -5,6 +5,7 @@
 // the viewer shows them, so a result opens the log at the line it names.
 
 #include "LogStore.h"
+#include "SessionReport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -83,6 +84,8 @@ public:
 
     // False while another search runs.
     bool start(const QString& logRoot, const Question& question);
+    // A report, from the session index brought level first (progress as for a search).
+    bool startReport(const QString& logRoot, const ReportRequest& request, bool french);
     void cancel();
     bool isRunning() const { return running_; }
 
@@ -93,6 +96,7 @@ signals:
     void indexProgress(int done, int total);
     // The worker has ended (after finished(), and after the index work that may follow it).
     void idle(bool indexUpToDate);
+    void reportFinished(const StoreSearch::Report& report);
 
 private:
     void join();

@@ -155,7 +155,8 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
             edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
             edit->setCalendarPopup(true);
         }
-        form->addRow(CBUsage, EUsage);
+        form->addRow(french ? QStringLiteral("Utilisation d'un :") : QStringLiteral("Use of a :"), CBUsage);
+        form->addRow(french ? QStringLiteral("Nom :") : QStringLiteral("Name :"), EUsage);
         form->addRow(french ? QStringLiteral("Du :") : QStringLiteral("From :"), DEDebut);
         form->addRow(french ? QStringLiteral("Au :") : QStringLiteral("To :"), DEFin);
     });

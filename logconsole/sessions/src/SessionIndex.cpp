@@ -63,12 +63,7 @@ CREATE TABLE waiting(
 CREATE INDEX waiting_by_log ON waiting(log);
 )";
 
-struct StoredLog {
-    qint64 id = 0;
-    FileStamp stamp;
-    qint64 generation = 0;
-    bool seen = false;
-};
+using StoredLog = SessionIndex::KnownLog;
 
 struct Job {
     const ListedLog* log = nullptr;
@@ -126,6 +121,8 @@ void SessionIndex::markDamaged()
 bool SessionIndex::open()
 {
     db_.close();
+    known_.clear();
+    knownVersion_ = -1;
     upToDate_ = false;
     damaged_ = false;
     storePath_ = CanonicalStorePath(logRoot_);
@@ -313,8 +310,21 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     const std::vector<ListedLog> listed = ListStoreLogs(storePath_, folders_);
     result.logs = int(listed.size());
 
-    QHash<QString, StoredLog> stored;
+    qint64 dataVersion = -1;
     {
+        Statement version = db_.prepare("PRAGMA data_version");
+        if (!version.step())
+            return fail();
+        dataVersion = version.integer(0);
+    }
+    QHash<QString, StoredLog> stored;
+    const bool knownStillTrue = knownVersion_ >= 0 && knownVersion_ == dataVersion;
+    knownVersion_ = -1;
+    if (knownStillTrue) {
+        stored = std::move(known_);
+        for (StoredLog& log : stored)
+            log.seen = false;
+    } else {
         Statement all = db_.prepare("SELECT id, path, size, modified, inode, device, generation FROM logs");
         while (all.step()) {
             StoredLog log;
@@ -326,6 +336,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         if (!db_.status().ok())
             return fail();
     }
+    known_.clear();
+    // What this update writes, applied to `stored` at the end (the jobs point into it).
+    std::vector<std::pair<QString, StoredLog>> newState;
+    QStringList dropped;
 
     // What to read: new logs whole, changed ones from where they stopped (the reading checks
     // that their start and the bytes before that point are still the same).
@@ -400,19 +414,21 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     } remake{db_, wholeStore};
 
     // Logs gone from the store leave the index.
-    {
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (!it->seen)
+            dropped << it.key();
+    }
+    if (!dropped.isEmpty()) {
         Transaction remove(db_);
         if (!remove.begun())
             return fail();
         Statement dropSessions = db_.prepare("DELETE FROM sessions WHERE log=?1");
         Statement dropWaiting = db_.prepare("DELETE FROM waiting WHERE log=?1");
         Statement dropLog = db_.prepare("DELETE FROM logs WHERE id=?1");
-        for (const StoredLog& log : std::as_const(stored)) {
-            if (log.seen)
-                continue;
+        for (const QString& path : std::as_const(dropped)) {
             for (Statement* st : {&dropSessions, &dropWaiting, &dropLog}) {
                 st->reset();
-                st->bind(1, log.id);
+                st->bind(1, stored.value(path).id);
                 st->step();
             }
             ++result.removed;
@@ -549,6 +565,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 run(dropAll, id);
                 run(dropWaiting, id);
                 run(dropLog, id);
+                dropped << job.log->path;
             }
             return db_.status().ok();
         }
@@ -568,6 +585,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             st.bind(10, qint64(r.encoding)).bind(11, qint64(r.textEnded)).bind(12, r.headCheck);
             st.bind(13, r.headLength).bind(14, r.tailCheck);
             st.step();
+            newState.push_back({job.log->path, {id, s, job.stored->generation + 1, true}});
         } else {
             Statement& st = insertLog;
             st.reset();
@@ -582,6 +600,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             st.bind(15, r.headLength).bind(16, r.tailCheck);
             st.step();
             id = db_.lastInsertId();
+            newState.push_back({job.log->path, {id, s, 1, true}});
         }
         for (const FoundSession& f : reading.sessions) {
             Statement& st = insertSession;
@@ -663,6 +682,13 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         std::rethrow_exception(failure);
     if (!ok)
         return fail();
+    // The table as it now is, for the next update of this object.
+    for (const QString& path : std::as_const(dropped))
+        stored.remove(path);
+    for (auto& [path, log] : newState)
+        stored.insert(path, log);
+    known_ = std::move(stored);
+    knownVersion_ = dataVersion;
     if (cancelled || written < jobs.size() || cancel) {
         result.outcome = UpdateResult::Outcome::Cancelled;
         return result;

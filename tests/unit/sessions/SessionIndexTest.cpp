@@ -473,6 +473,18 @@ TEST_F(SessionIndexFaults, TwoConsolesOnOneFile)
         EXPECT_EQ(Canonical(indexed->hits), Canonical(StoreSearch::Run(f.root(), q, cancel).hits));
     }
     EXPECT_EQ(rows("logs"), 22);
+
+    // One console brings the file level after an append; the other, whose last look at the
+    // file is older, must see that rather than trust what it remembers.
+    const qint64 sessionsBefore = rows("sessions");
+    Append(pc, "[LOGOFF] 02/01/2024 16:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"carl\"\r\n");
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(second->update(cancel).readAppended, 1);
+    const Sessions::UpdateResult again = update();
+    EXPECT_EQ(again.readAppended + again.readWhole, 0);
+    EXPECT_EQ(rows("sessions"), sessionsBefore);
+    auto [after, whole] = whoWasOn(QTime(17, 0));
+    EXPECT_EQ(after, whole);
 }
 
 TEST(SessionIndexUnavailable, CacheFolderThatIsAFileLeavesNoIndex)

@@ -12,6 +12,7 @@
 #include "sessions/Database.h"
 #include "sessions/StoreListing.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -87,6 +88,21 @@ private:
     Database db_;
     bool upToDate_ = false;
     bool damaged_ = false;
+
+public:
+    // A log as the file's logs table holds it.
+    struct KnownLog {
+        qint64 id = 0;
+        FileStamp stamp;
+        qint64 generation = 0;
+        bool seen = false;
+    };
+
+private:
+    // The logs table as this object left it, kept while no other console has written since
+    // (SQLite's data_version tells): an update of an unchanged store then reads no table.
+    QHash<QString, KnownLog> known_;
+    qint64 knownVersion_ = -1;
 };
 
 } // namespace Sessions

@@ -56,7 +56,9 @@ QByteArray Digest(const QByteArray& bytes)
 // The reading can go on from `from`: the file still holds what was read up to it.
 bool StillHolds(int fd, qint64 size, const ResumePoint& from, qint64& counted)
 {
-    if (from.offset > size || from.headLength > size)
+    // Until the first three bytes are there, the byte-order mark (the encoding) is not known.
+    constexpr qint64 kMarkBytes = 3;
+    if (from.headLength < kMarkBytes || from.offset > size || from.headLength > size)
         return false;
     const std::optional<QByteArray> head = ReadAt(fd, 0, from.headLength, counted);
     if (!head || Digest(*head) != from.headCheck)

@@ -5,6 +5,7 @@
 
 #include "IndexedSearch.h"
 #include "StoreSearch.h"
+#include "sessions/LogReading.h"
 #include "sessions/SessionIndex.h"
 #include "sessions/SessionQueries.h"
 
@@ -242,6 +243,54 @@ TEST(SessionIndexAnswers, GeneratedStoreWholeAndAppendedInPieces)
     const Sessions::UpdateResult again = later->update(cancel);
     EXPECT_EQ(again.readWhole + again.readAppended, 0);
     EXPECT_EQ(again.bytesRead, 0);
+}
+
+// A log read in two goes (cut at every byte: inside a line, between CR and LF, inside a
+// UTF-16 unit, after a NUL) gives the sessions of reading it once.
+TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
+{
+    std::mt19937 random(7);
+    QByteArray withNul = Encode(GeneratedLog(random, "\n", 6), 0);
+    withNul.insert(withNul.size() / 2, '\0');
+    const std::vector<QByteArray> logs{
+        Encode(GeneratedLog(random, "\r\n", 8), 0), Encode(GeneratedLog(random, "\r", 8), 1),
+        Encode(GeneratedLog(random, "\r\n", 6), 2), withNul,
+        Encode(GeneratedLog(random, "\n", 5), 0).chopped(1), // a last line without its break
+    };
+    QTemporaryDir dir;
+    using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, QString>;
+    auto rows = [](const std::vector<Sessions::FoundSession>& sessions, bool withProvisional) {
+        std::vector<Row> out;
+        for (const Sessions::FoundSession& s : sessions)
+            if (withProvisional || !s.provisional)
+                out.emplace_back(s.startLine, s.start, s.end, s.endedBefore, s.endLine, s.user, s.computer, s.server, s.logonLine);
+        return out;
+    };
+    for (std::size_t n = 0; n < logs.size(); ++n) {
+        const QByteArray& bytes = logs[n];
+        const QString path = dir.path() + QStringLiteral("/log%1.LOG").arg(n);
+        Write(path, bytes);
+        const Sessions::LogReading whole = Sessions::ReadLogSessions(path, nullptr, nullptr);
+        ASSERT_EQ(whole.status, Sessions::ReadStatus::Done);
+        std::vector<Row> once = rows(whole.sessions, true);
+        std::sort(once.begin(), once.end());
+        ASSERT_FALSE(once.empty());
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            Write(path, bytes.left(cut));
+            const Sessions::LogReading first = Sessions::ReadLogSessions(path, nullptr, nullptr);
+            Append(path, bytes.mid(cut));
+            const Sessions::LogReading rest = Sessions::ReadLogSessions(path, &first.resume, nullptr);
+            ASSERT_EQ(rest.status, Sessions::ReadStatus::Done);
+            // Until the byte-order mark is whole the encoding is not known: then it reads from the start.
+            ASSERT_EQ(rest.fromStart, cut < 3) << "log " << n << " cut at " << cut;
+            std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : rows(first.sessions, false);
+            for (const Row& r : rows(rest.sessions, true))
+                twoGoes.push_back(r);
+            std::sort(twoGoes.begin(), twoGoes.end());
+            ASSERT_EQ(twoGoes, once) << "log " << n << " cut at " << cut;
+            ASSERT_EQ(rest.resume.offset, whole.resume.offset) << "log " << n << " cut at " << cut;
+        }
+    }
 }
 
 TEST(SessionIndexAnswers, DemoStore)

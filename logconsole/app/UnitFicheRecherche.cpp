@@ -311,11 +311,15 @@ std::optional<StoreSearch::ReportRequest> TFicheRecherche::reportRequest() const
 void TFicheRecherche::setSearchColumns()
 {
     if (searchCaptions_.isEmpty()) {
-        for (int c = 0; c < LVResultats->columnCount(); ++c)
+        for (int c = 0; c < LVResultats->columnCount(); ++c) {
             searchCaptions_ << LVResultats->headerItem()->text(c);
+            searchWidths_ << LVResultats->columnWidth(c);
+        }
     }
     LVResultats->setColumnCount(int(searchCaptions_.size()));
     LVResultats->setHeaderLabels(searchCaptions_);
+    for (int c = 0; c < searchWidths_.size(); ++c)
+        LVResultats->setColumnWidth(c, searchWidths_[c]);
 }
 
 void TFicheRecherche::BtnExporterClick()
@@ -371,6 +375,9 @@ void TFicheRecherche::showReport(const StoreSearch::Report& report)
         rows.append(row);
     }
     LVResultats->addTopLevelItems(rows);
+    // The report's own columns as wide as what they show (times in full).
+    for (int c = 1; c < int(captions.size()); ++c)
+        LVResultats->resizeColumnToContents(c);
     BtnExporter->setEnabled(!report.rows.empty());
     LEtat->setText(report.summary + (french_ ? QStringLiteral(" (index des sessions)") : QStringLiteral(" (session index)")));
     emit reportEnded(report);

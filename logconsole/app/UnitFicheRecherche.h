@@ -89,5 +89,6 @@ private:
     StoreSearch::StoreSearcher searcher_;
     StoreSearch::Report report_;
     QStringList searchCaptions_;
+    QList<int> searchWidths_;
     bool indexPending_ = false; // the last answer was read from the store while the index is built
 };

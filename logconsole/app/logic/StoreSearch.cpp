@@ -629,17 +629,16 @@ Answer StoreSearcher::answer(const QString& logRoot, const Question& question, c
 
 bool StoreSearcher::start(const QString& logRoot, const Question& question)
 {
-    if (running_ && answered_) {
+    if (running_)
+        return false;
+    if (indexing_) {
         // Only the index is being brought level: a new question goes first, the next one
         // takes the index work up again where it stopped.
         cancel();
-        join();
-        running_ = false;
+        indexing_ = false;
     }
-    if (running_)
-        return false;
     join();
-    answered_ = false;
+    indexing_ = true;
     const int generation = ++generation_;
     running_ = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -682,7 +681,7 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
         }
         QMetaObject::invokeMethod(
             self, [self, answer] {
-                self->answered_ = true;
+                self->running_ = false;
                 emit self->finished(answer);
             },
             Qt::QueuedConnection);
@@ -701,7 +700,7 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
             self, [self, upToDate, generation] {
                 if (generation != self->generation_)
                     return; // a later search has begun since
-                self->running_ = false;
+                self->indexing_ = false;
                 emit self->idle(upToDate);
             },
             Qt::QueuedConnection);
@@ -711,15 +710,14 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
 
 bool StoreSearcher::startReport(const QString& logRoot, const ReportRequest& request, bool french)
 {
-    if (running_ && answered_) {
-        cancel();
-        join();
-        running_ = false;
-    }
     if (running_)
         return false;
+    if (indexing_) {
+        cancel();
+        indexing_ = false;
+    }
     join();
-    answered_ = false;
+    indexing_ = true;
     const int generation = ++generation_;
     running_ = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
@@ -764,11 +762,11 @@ bool StoreSearcher::startReport(const QString& logRoot, const ReportRequest& req
         }
         QMetaObject::invokeMethod(
             self, [self, report, upToDate, generation] {
-                self->answered_ = true;
+                self->running_ = false;
                 emit self->reportFinished(report);
                 if (generation != self->generation_)
                     return;
-                self->running_ = false;
+                self->indexing_ = false;
                 emit self->idle(upToDate);
             },
             Qt::QueuedConnection);

@@ -87,7 +87,10 @@ public:
     // A report, from the session index brought level first (progress as for a search).
     bool startReport(const QString& logRoot, const ReportRequest& request, bool french);
     void cancel();
+    // A search or a report runs: its answer has not come yet.
     bool isRunning() const { return running_; }
+    // The worker goes on after an answer, bringing the session index level (idle() ends it).
+    bool isIndexing() const { return indexing_; }
 
 signals:
     void progress(int done, int total);
@@ -106,7 +109,7 @@ private:
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool running_ = false;
-    bool answered_ = false; // finished() was delivered; the worker may still bring the index level
+    bool indexing_ = false; // the worker lives on after the answer, bringing the index level
     int generation_ = 0;
     // Used by one worker at a time: each start() joins the last one.
     std::shared_ptr<Sessions::SessionIndex> index_;

@@ -1,5 +1,8 @@
 #include "UnitFicheRecherche.h"
 
+#include "ConsoleDialogs.h"
+#include "sessions/CsvWriter.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSettings>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -25,6 +30,11 @@ enum Column { ColEntry, ColDate, ColTime, ColLine, ColText };
 constexpr int kCategoryRole = Qt::UserRole;
 constexpr int kEntryRole = Qt::UserRole + 1;
 constexpr int kLineRole = Qt::UserRole + 2;
+
+// The questions before the reports in the question list.
+constexpr int kFirstReport = 4;
+
+#define REPORT_SETTINGS QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vesk"), QStringLiteral("VeskJournal")
 
 // A results row that sorts its line column as a number.
 class ResultItem : public QTreeWidgetItem {
@@ -57,11 +67,19 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
     CBQuestion->addItems(french ? QStringList{QStringLiteral("Qui était connecté sur un ordinateur"),
                                               QStringLiteral("Dernière ouverture de session d'un utilisateur"),
                                               QStringLiteral("Sessions encore ouvertes"),
-                                              QStringLiteral("Texte ou expression régulière")}
+                                              QStringLiteral("Texte ou expression régulière"),
+                                              QStringLiteral("Rapport : un utilisateur sur plusieurs ordinateurs en même temps"),
+                                              QStringLiteral("Rapport : ouvertures de session hors des heures de travail"),
+                                              QStringLiteral("Rapport : sans ouverture de session depuis N jours"),
+                                              QStringLiteral("Rapport : utilisation d'un ordinateur ou d'un utilisateur sur une période")}
                                 : QStringList{QStringLiteral("Who was logged on a computer"),
                                               QStringLiteral("Last logon of a user"),
                                               QStringLiteral("Sessions still open"),
-                                              QStringLiteral("Text or regular expression")});
+                                              QStringLiteral("Text or regular expression"),
+                                              QStringLiteral("Report : a user on two or more computers at the same time"),
+                                              QStringLiteral("Report : logons outside working hours"),
+                                              QStringLiteral("Report : no logon for N days"),
+                                              QStringLiteral("Report : use of a computer or a user over a period")});
 
     fields_ = new QStackedWidget(this);
     auto page = [this](auto fill) {
@@ -99,6 +117,49 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
         form->addRow(french ? QStringLiteral("Texte :") : QStringLiteral("Text :"), ETexte);
         form->addRow(QString(), CBExpression);
     });
+    QSettings settings(REPORT_SETTINGS);
+    page([&](QFormLayout* form, QWidget* w) {
+        form->addRow(new QLabel(french ? QStringLiteral("Les sessions d'un même utilisateur ouvertes sur deux ordinateurs ou plus au même moment.")
+                                       : QStringLiteral("The sessions of one user open on two or more computers at the same moment."),
+                                w));
+    });
+    page([&](QFormLayout* form, QWidget* w) {
+        TEDebutTravail = new QTimeEdit(settings.value(QStringLiteral("Reports/DayStart"), QTime(7, 0)).toTime(), w);
+        TEDebutTravail->setObjectName(QStringLiteral("TEDebutTravail"));
+        TEFinTravail = new QTimeEdit(settings.value(QStringLiteral("Reports/DayEnd"), QTime(20, 0)).toTime(), w);
+        TEFinTravail->setObjectName(QStringLiteral("TEFinTravail"));
+        for (QTimeEdit* edit : {TEDebutTravail, TEFinTravail})
+            edit->setDisplayFormat(QStringLiteral("HH:mm"));
+        form->addRow(french ? QStringLiteral("Début de journée :") : QStringLiteral("Working day starts :"), TEDebutTravail);
+        form->addRow(french ? QStringLiteral("Fin de journée :") : QStringLiteral("Working day ends :"), TEFinTravail);
+    });
+    page([&](QFormLayout* form, QWidget* w) {
+        SEJours = new QSpinBox(w);
+        SEJours->setObjectName(QStringLiteral("SEJours"));
+        SEJours->setRange(1, 36500);
+        SEJours->setValue(settings.value(QStringLiteral("Reports/Days"), 90).toInt());
+        form->addRow(french ? QStringLiteral("Jours :") : QStringLiteral("Days :"), SEJours);
+    });
+    page([&](QFormLayout* form, QWidget* w) {
+        CBUsage = new QComboBox(w);
+        CBUsage->setObjectName(QStringLiteral("CBUsage"));
+        CBUsage->addItems(french ? QStringList{QStringLiteral("Ordinateur"), QStringLiteral("Utilisateur")}
+                                 : QStringList{QStringLiteral("Computer"), QStringLiteral("User")});
+        EUsage = new QLineEdit(w);
+        EUsage->setObjectName(QStringLiteral("EUsage"));
+        DEDebut = new QDateEdit(QDate::currentDate().addMonths(-1), w);
+        DEDebut->setObjectName(QStringLiteral("DEDebut"));
+        DEFin = new QDateEdit(QDate::currentDate(), w);
+        DEFin->setObjectName(QStringLiteral("DEFin"));
+        for (QDateEdit* edit : {DEDebut, DEFin}) {
+            edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            edit->setCalendarPopup(true);
+        }
+        form->addRow(french ? QStringLiteral("Utilisation d'un :") : QStringLiteral("Use of a :"), CBUsage);
+        form->addRow(french ? QStringLiteral("Nom :") : QStringLiteral("Name :"), EUsage);
+        form->addRow(french ? QStringLiteral("Du :") : QStringLiteral("From :"), DEDebut);
+        form->addRow(french ? QStringLiteral("Au :") : QStringLiteral("To :"), DEFin);
+    });
     connect(CBQuestion, &QComboBox::currentIndexChanged, this, [this](int index) {
         fields_->setCurrentIndex(index);
         focusFirstField();
@@ -109,6 +170,10 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
     BtnRechercher->setDefault(true);
     BtnArreter = new QPushButton(french ? QStringLiteral("&Arrêter") : QStringLiteral("S&top"), this);
     BtnArreter->setObjectName(QStringLiteral("BtnArreter"));
+    BtnExporter = new QPushButton(french ? QStringLiteral("E&xporter en CSV…") : QStringLiteral("E&xport as CSV…"), this);
+    BtnExporter->setObjectName(QStringLiteral("BtnExporter"));
+    BtnExporter->setEnabled(false);
+    connect(BtnExporter, &QPushButton::clicked, this, &TFicheRecherche::BtnExporterClick);
     BtnFermer = new QPushButton(french ? QStringLiteral("&Fermer") : QStringLiteral("&Close"), this);
     BtnFermer->setObjectName(QStringLiteral("BtnFermer"));
     connect(BtnRechercher, &QPushButton::clicked, this, &TFicheRecherche::BtnRechercherClick);
@@ -161,6 +226,7 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
     buttons->addWidget(PBProgression, 1);
     buttons->addWidget(BtnRechercher);
     buttons->addWidget(BtnArreter);
+    buttons->addWidget(BtnExporter);
     buttons->addWidget(BtnFermer);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -177,6 +243,24 @@ TFicheRecherche::TFicheRecherche(const QString& logRoot, bool french, QWidget* p
                            .arg(total));
     });
     connect(&searcher_, &StoreSearch::StoreSearcher::finished, this, &TFicheRecherche::showAnswer);
+    connect(&searcher_, &StoreSearch::StoreSearcher::reportFinished, this, &TFicheRecherche::showReport);
+    // After an answer read from the store, the session index is brought level: the bar shows it.
+    connect(&searcher_, &StoreSearch::StoreSearcher::indexProgress, this, [this](int done, int total) {
+        PBProgression->setRange(0, std::max(total, 1));
+        PBProgression->setValue(done);
+        PBProgression->setToolTip((french_ ? QStringLiteral("Mise à jour de l'index des sessions : %1 / %2 journaux")
+                                           : QStringLiteral("Updating the session index : %1 / %2 logs"))
+                                      .arg(done)
+                                      .arg(total));
+    });
+    connect(&searcher_, &StoreSearch::StoreSearcher::idle, this, [this](bool indexUpToDate) {
+        PBProgression->setToolTip(QString());
+        PBProgression->setValue(PBProgression->maximum());
+        if (indexUpToDate && indexPending_)
+            LEtat->setText(LEtat->text() + (french_ ? QStringLiteral(" L'index des sessions est maintenant à jour.")
+                                                    : QStringLiteral(" The session index is now up to date.")));
+        indexPending_ = false;
+    });
     setRunning(false);
 }
 
@@ -197,6 +281,7 @@ StoreSearch::Question TFicheRecherche::question() const
     case 2:
         q.kind = StoreSearch::QuestionKind::OpenSessions;
         break;
+    case 3:
     default:
         q.kind = StoreSearch::QuestionKind::Text;
         q.text = ETexte->text();
@@ -204,6 +289,98 @@ StoreSearch::Question TFicheRecherche::question() const
         break;
     }
     return q;
+}
+
+std::optional<StoreSearch::ReportRequest> TFicheRecherche::reportRequest() const
+{
+    const int index = CBQuestion->currentIndex();
+    if (index < kFirstReport)
+        return std::nullopt;
+    StoreSearch::ReportRequest r;
+    r.kind = StoreSearch::ReportKind(index - kFirstReport);
+    r.hours.dayStart = TEDebutTravail->time();
+    r.hours.dayEnd = TEFinTravail->time();
+    r.days = SEJours->value();
+    r.ofComputer = CBUsage->currentIndex() == 0;
+    r.name = EUsage->text().trimmed();
+    r.from = DEDebut->date();
+    r.to = DEFin->date();
+    return r;
+}
+
+void TFicheRecherche::setSearchColumns()
+{
+    if (searchCaptions_.isEmpty()) {
+        for (int c = 0; c < LVResultats->columnCount(); ++c) {
+            searchCaptions_ << LVResultats->headerItem()->text(c);
+            searchWidths_ << LVResultats->columnWidth(c);
+        }
+    }
+    LVResultats->setColumnCount(int(searchCaptions_.size()));
+    LVResultats->setHeaderLabels(searchCaptions_);
+    for (int c = 0; c < searchWidths_.size(); ++c)
+        LVResultats->setColumnWidth(c, searchWidths_[c]);
+}
+
+void TFicheRecherche::BtnExporterClick()
+{
+    if (!report_.ok || report_.rows.empty())
+        return;
+    ConsoleDialogs::SaveFileRequest request;
+    request.title = french_ ? QStringLiteral("Exporter le rapport") : QStringLiteral("Export the report");
+    request.filter = french_ ? QStringLiteral("Fichiers CSV (*.csv)|*.csv") : QStringLiteral("CSV files (*.csv)|*.csv");
+    request.proposedName = QStringLiteral("Rapport.csv");
+    request.defaultSuffix = QStringLiteral(".csv");
+    const QString path = ConsoleDialogs::WithDefaultSuffix(ConsoleDialogs::Current().AskSaveFileName(this, request), request);
+    if (path.isEmpty())
+        return;
+    QStringList captions{french_ ? QStringLiteral("Journal") : QStringLiteral("Log")};
+    captions << report_.captions << (french_ ? QStringLiteral("Ligne") : QStringLiteral("Line"));
+    QList<QStringList> rows;
+    for (const StoreSearch::ReportRow& row : report_.rows)
+        rows << (QStringList{LogStore::CategoryCaption(row.category, french_) + QStringLiteral(" / ") + row.entry} << row.fields
+                 << QString::number(row.line + 1));
+    QString error;
+    if (!Sessions::WriteCsv(path, captions, rows, &error))
+        ConsoleDialogs::ShowError(this, (french_ ? QStringLiteral("Impossible d'écrire %1 : %2") : QStringLiteral("Cannot write %1 : %2")).arg(path, error));
+}
+
+void TFicheRecherche::showReport(const StoreSearch::Report& report)
+{
+    setRunning(false);
+    PBProgression->setValue(PBProgression->maximum());
+    report_ = report;
+    LVResultats->clear();
+    if (!report.ok) {
+        BtnExporter->setEnabled(false);
+        LEtat->setText((french_ ? QStringLiteral("Rapport impossible : %1") : QStringLiteral("Cannot make the report : %1")).arg(report.error));
+        emit reportEnded(report);
+        return;
+    }
+    QStringList captions{searchCaptions_.value(ColEntry)};
+    captions << report.captions << searchCaptions_.value(ColLine);
+    LVResultats->setColumnCount(int(captions.size()));
+    LVResultats->setHeaderLabels(captions);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(qsizetype(report.rows.size()));
+    for (const StoreSearch::ReportRow& r : report.rows) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(ColEntry, LogStore::CategoryCaption(r.category, french_) + QStringLiteral(" / ") + r.entry);
+        row->setData(ColEntry, kCategoryRole, int(r.category));
+        row->setData(ColEntry, kEntryRole, r.entry);
+        row->setData(ColEntry, kLineRole, r.line);
+        for (int i = 0; i < r.fields.size(); ++i)
+            row->setText(1 + i, r.fields[i]);
+        row->setText(int(captions.size()) - 1, QString::number(r.line + 1));
+        rows.append(row);
+    }
+    LVResultats->addTopLevelItems(rows);
+    // The report's own columns as wide as what they show (times in full).
+    for (int c = 1; c < int(captions.size()); ++c)
+        LVResultats->resizeColumnToContents(c);
+    BtnExporter->setEnabled(!report.rows.empty());
+    LEtat->setText(report.summary + (french_ ? QStringLiteral(" (index des sessions)") : QStringLiteral(" (session index)")));
+    emit reportEnded(report);
 }
 
 void TFicheRecherche::setRunning(bool running)
@@ -221,6 +398,19 @@ void TFicheRecherche::BtnRechercherClick()
     LVResultats->clear();
     PBProgression->setRange(0, 1);
     PBProgression->setValue(0);
+    BtnExporter->setEnabled(false);
+    if (const std::optional<StoreSearch::ReportRequest> report = reportRequest()) {
+        QSettings settings(REPORT_SETTINGS);
+        settings.setValue(QStringLiteral("Reports/DayStart"), report->hours.dayStart);
+        settings.setValue(QStringLiteral("Reports/DayEnd"), report->hours.dayEnd);
+        settings.setValue(QStringLiteral("Reports/Days"), report->days);
+        setSearchColumns();
+        LEtat->setText(french_ ? QStringLiteral("Mise à jour de l'index des sessions…") : QStringLiteral("Updating the session index…"));
+        if (searcher_.startReport(logRoot_, *report, french_))
+            setRunning(true);
+        return;
+    }
+    setSearchColumns();
     LEtat->setText(french_ ? QStringLiteral("Recherche en cours…") : QStringLiteral("Searching…"));
     if (searcher_.start(logRoot_, question()))
         setRunning(true);
@@ -293,6 +483,16 @@ void TFicheRecherche::showAnswer(const StoreSearch::Answer& answer)
                              : QStringLiteral(" Only the first %1 are shown.").arg(StoreSearch::kMaxHits);
         break;
     }
+    if (answer.fromIndex)
+        state += french_ ? QStringLiteral(" (index des sessions)") : QStringLiteral(" (session index)");
+    indexPending_ = answer.indexNotReady;
+    if (answer.indexNotReady)
+        state += french_ ? QStringLiteral(" L'index des sessions n'est pas encore à jour : tous les journaux ont été lus.")
+                         : QStringLiteral(" The session index is not up to date yet : every log was read.");
+    if (!answer.indexSetAside.isEmpty())
+        state += (french_ ? QStringLiteral(" L'index des sessions était endommagé : mis de côté (%1), il est reconstruit.")
+                          : QStringLiteral(" The session index was damaged : set aside (%1), it is being rebuilt."))
+                     .arg(answer.indexSetAside);
     if (!answer.unreadableLogs.isEmpty()) {
         state += (french_ ? QStringLiteral(" %1 journal(aux) illisible(s) : %2") : QStringLiteral(" %1 unreadable log(s) : %2"))
                      .arg(answer.unreadableLogs.size())

@@ -9,7 +9,12 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
+class QDateEdit;
+class QSpinBox;
+class QTimeEdit;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
@@ -31,6 +36,15 @@ public:
     QLineEdit* EUtilisateur = nullptr;
     QLineEdit* ETexte = nullptr;
     QCheckBox* CBExpression = nullptr;
+    // The reports' fields.
+    QTimeEdit* TEDebutTravail = nullptr;
+    QTimeEdit* TEFinTravail = nullptr;
+    QSpinBox* SEJours = nullptr;
+    QComboBox* CBUsage = nullptr; // a computer's or a user's
+    QLineEdit* EUsage = nullptr;
+    QDateEdit* DEDebut = nullptr;
+    QDateEdit* DEFin = nullptr;
+    QPushButton* BtnExporter = nullptr;
     QPushButton* BtnRechercher = nullptr;
     QPushButton* BtnArreter = nullptr;
     QPushButton* BtnFermer = nullptr;
@@ -41,16 +55,21 @@ public:
     StoreSearch::StoreSearcher& searcher() { return searcher_; }
     // The question the fields make up.
     StoreSearch::Question question() const;
+    // The report the fields make up, when a report is chosen.
+    std::optional<StoreSearch::ReportRequest> reportRequest() const;
+    const StoreSearch::Report& lastReport() const { return report_; }
 
 public slots:
     void BtnRechercherClick();
     void BtnArreterClick();
+    void BtnExporterClick();
 
 signals:
     // A result was chosen: show that log at that line (0-based).
     void openLogAt(LogStore::LogCategory category, const QString& entry, qint64 line);
     // A search ended, with what it found (for the window's tests and the status text).
     void searchEnded(const StoreSearch::Answer& answer);
+    void reportEnded(const StoreSearch::Report& report);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,6 +77,8 @@ protected:
 
 private:
     void showAnswer(const StoreSearch::Answer& answer);
+    void showReport(const StoreSearch::Report& report);
+    void setSearchColumns();
     void setRunning(bool running);
     // The question's first field takes the keys: the window opens ready for typing.
     void focusFirstField();
@@ -66,4 +87,8 @@ private:
     bool french_;
     QStackedWidget* fields_ = nullptr;
     StoreSearch::StoreSearcher searcher_;
+    StoreSearch::Report report_;
+    QStringList searchCaptions_;
+    QList<int> searchWidths_;
+    bool indexPending_ = false; // the last answer was read from the store while the index is built
 };

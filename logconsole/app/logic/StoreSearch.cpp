@@ -1,5 +1,7 @@
 #include "StoreSearch.h"
 
+#include "IndexedSearch.h"
+#include "sessions/SessionIndex.h"
 #include "history/LogLines.h"
 #include "history/SessionBuilder.h"
 #include "history/SessionLine.h"
@@ -455,6 +457,28 @@ int CategoryRank(LogStore::LogCategory category)
 
 } // namespace
 
+void SortHits(QuestionKind kind, std::vector<Hit>& hits)
+{
+    if (kind == QuestionKind::LastLogon) {
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            const QDateTime x(a.date, a.time, Qt::UTC), y(b.date, b.time, Qt::UTC);
+            if (x != y)
+                return x > y;
+            if (a.category != b.category)
+                return CategoryRank(a.category) < CategoryRank(b.category);
+            return a.entry.compare(b.entry, Qt::CaseInsensitive) < 0;
+        });
+    } else {
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            if (a.category != b.category)
+                return CategoryRank(a.category) < CategoryRank(b.category);
+            if (const int c = a.entry.compare(b.entry, Qt::CaseInsensitive); c != 0)
+                return c < 0;
+            return a.line < b.line;
+        });
+    }
+}
+
 Answer Run(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
            const ProgressFunction& progress, int threads)
 {
@@ -530,24 +554,7 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
         return answer;
     }
 
-    if (question.kind == QuestionKind::LastLogon) {
-        std::sort(answer.hits.begin(), answer.hits.end(), [](const Hit& a, const Hit& b) {
-            const QDateTime x(a.date, a.time, Qt::UTC), y(b.date, b.time, Qt::UTC);
-            if (x != y)
-                return x > y;
-            if (a.category != b.category)
-                return CategoryRank(a.category) < CategoryRank(b.category);
-            return a.entry.compare(b.entry, Qt::CaseInsensitive) < 0;
-        });
-    } else {
-        std::sort(answer.hits.begin(), answer.hits.end(), [](const Hit& a, const Hit& b) {
-            if (a.category != b.category)
-                return CategoryRank(a.category) < CategoryRank(b.category);
-            if (const int c = a.entry.compare(b.entry, Qt::CaseInsensitive); c != 0)
-                return c < 0;
-            return a.line < b.line;
-        });
-    }
+    SortHits(question.kind, answer.hits);
     if (answer.hits.size() > kMaxHits || state.stopped.load()) {
         answer.truncated = answer.hits.size() > kMaxHits || state.stopped.load();
         if (answer.hits.size() > kMaxHits)
@@ -559,6 +566,7 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
 StoreSearcher::StoreSearcher(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<StoreSearch::Answer>();
+    qRegisterMetaType<StoreSearch::Report>();
 }
 
 StoreSearcher::~StoreSearcher()
@@ -579,37 +587,81 @@ void StoreSearcher::cancel()
         cancel_->store(true);
 }
 
+Answer StoreSearcher::answer(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
+                             const ProgressFunction& progress, bool& buildIndex)
+{
+    buildIndex = false;
+    Sessions::SessionIndex* index = IndexAnswers(question.kind) ? index_.get() : nullptr;
+    QString setAside;
+    if (index && (index->isOpen() || index->open())) {
+        // A file that holds the store already is brought level at once (only appended lines
+        // are read); an empty one is built after the answer, which reads the store anyway.
+        if (index->isUpToDate() || index->hasLogs()) {
+            const Sessions::UpdateResult level = index->update(cancel);
+            if (level.outcome == Sessions::UpdateResult::Outcome::UpToDate) {
+                if (std::optional<Answer> fromIndex = AnswerFromIndex(*index, question)) {
+                    fromIndex->fromIndex = true;
+                    fromIndex->logsSearched = level.logs;
+                    fromIndex->unreadableLogs = level.unreadableLogs;
+                    fromIndex->indexSetAside = index->takeSetAsideNotice();
+                    return *fromIndex;
+                }
+            }
+        }
+        setAside = index->takeSetAsideNotice();
+        buildIndex = index->isOpen() || !setAside.isEmpty();
+    }
+    Answer answer = Run(logRoot, question, cancel, progress);
+    answer.indexNotReady = buildIndex;
+    answer.indexSetAside = setAside;
+    return answer;
+}
+
 bool StoreSearcher::start(const QString& logRoot, const Question& question)
 {
     if (running_)
         return false;
+    if (indexing_) {
+        // Only the index is being brought level: a new question goes first, the next one
+        // takes the index work up again where it stopped.
+        cancel();
+        indexing_ = false;
+    }
     join();
+    indexing_ = true;
+    const int generation = ++generation_;
     running_ = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+    if (!index_ || indexRoot_ != logRoot) {
+        index_ = std::make_shared<Sessions::SessionIndex>(logRoot, IndexFolders());
+        indexRoot_ = logRoot;
+    }
     // The destructor waits for the worker, so `this` outlives it; a queued call to a
     // searcher deleted meanwhile is dropped with it.
     StoreSearcher* self = this;
-    worker_ = std::thread([self, cancel, logRoot, question] {
+    worker_ = std::thread([self, cancel, logRoot, question, generation] {
         // Progress is sent at most every 1 % of the logs, so the window is not flooded.
         // The two search threads report under one lock, so the figures posted never go
         // backwards and the last one posted is the highest.
         std::mutex progressLock;
         int lastSent = -1;
-        auto progress = [&](int done, int total) {
-            const int step = std::max(1, total / 100);
-            const int bucket = done / step;
-            std::lock_guard<std::mutex> hold(progressLock);
-            if (bucket <= lastSent)
-                return;
-            lastSent = bucket;
-            QMetaObject::invokeMethod(
-                self, [self, done, total] { emit self->progress(done, total); },
-                Qt::QueuedConnection);
+        auto throttled = [&](auto signal) {
+            return [&, signal](int done, int total) {
+                const int step = std::max(1, total / 100);
+                const int bucket = done / step;
+                std::lock_guard<std::mutex> hold(progressLock);
+                if (bucket <= lastSent)
+                    return;
+                lastSent = bucket;
+                QMetaObject::invokeMethod(
+                    self, [self, signal, done, total] { emit(self->*signal)(done, total); }, Qt::QueuedConnection);
+            };
         };
         Answer answer;
+        bool buildIndex = false;
         try {
-            answer = Run(logRoot, question, *cancel, progress);
+            answer = self->answer(logRoot, question, *cancel, throttled(&StoreSearcher::progress), buildIndex);
         } catch (const std::bad_alloc&) {
             answer.outcome = Outcome::BadQuestion;
             answer.error = QStringLiteral("out of memory");
@@ -621,6 +673,91 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
             self, [self, answer] {
                 self->running_ = false;
                 emit self->finished(answer);
+            },
+            Qt::QueuedConnection);
+        bool upToDate = self->index_ && self->index_->isUpToDate();
+        if (buildIndex && !cancel->load() && answer.outcome == Outcome::Finished) {
+            lastSent = -1;
+            try {
+                upToDate = self->index_->update(*cancel, throttled(&StoreSearcher::indexProgress)).outcome ==
+                           Sessions::UpdateResult::Outcome::UpToDate;
+            } catch (...) {
+                // The index is a cache: without it the next question reads the store again.
+                upToDate = false;
+            }
+        }
+        QMetaObject::invokeMethod(
+            self, [self, upToDate, generation] {
+                if (generation != self->generation_)
+                    return; // a later search has begun since
+                self->indexing_ = false;
+                emit self->idle(upToDate);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool StoreSearcher::startReport(const QString& logRoot, const ReportRequest& request, bool french)
+{
+    if (running_)
+        return false;
+    if (indexing_) {
+        cancel();
+        indexing_ = false;
+    }
+    join();
+    indexing_ = true;
+    const int generation = ++generation_;
+    running_ = true;
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> cancel = cancel_;
+    if (!index_ || indexRoot_ != logRoot) {
+        index_ = std::make_shared<Sessions::SessionIndex>(logRoot, IndexFolders());
+        indexRoot_ = logRoot;
+    }
+    StoreSearcher* self = this;
+    worker_ = std::thread([self, cancel, request, french, generation] {
+        Report report;
+        bool upToDate = false;
+        try {
+            Sessions::SessionIndex& index = *self->index_;
+            if (!index.isOpen() && !index.open()) {
+                report.error = (french ? QStringLiteral("pas d'index des sessions : %1") : QStringLiteral("no session index : %1"))
+                                   .arg(index.unavailableReason());
+            } else {
+                int lastSent = -1;
+                const Sessions::UpdateResult level = index.update(*cancel, [&](int done, int total) {
+                    const int bucket = done / std::max(1, total / 100);
+                    if (bucket <= lastSent)
+                        return;
+                    lastSent = bucket;
+                    QMetaObject::invokeMethod(
+                        self, [self, done, total] { emit self->indexProgress(done, total); }, Qt::QueuedConnection);
+                });
+                upToDate = level.outcome == Sessions::UpdateResult::Outcome::UpToDate;
+                if (upToDate) {
+                    const QDateTime now = QDateTime::currentDateTime();
+                    report = MakeReport(index, request, french, History::ToWallSeconds(now.date(), now.time()));
+                } else if (level.outcome == Sessions::UpdateResult::Outcome::Cancelled) {
+                    report.error = french ? QStringLiteral("arrêté avant que l'index des sessions soit à jour")
+                                          : QStringLiteral("stopped before the session index was up to date");
+                } else {
+                    report.error = level.error;
+                }
+            }
+        } catch (const std::exception& e) {
+            report.ok = false;
+            report.error = QString::fromLocal8Bit(e.what());
+        }
+        QMetaObject::invokeMethod(
+            self, [self, report, upToDate, generation] {
+                self->running_ = false;
+                emit self->reportFinished(report);
+                if (generation != self->generation_)
+                    return;
+                self->indexing_ = false;
+                emit self->idle(upToDate);
             },
             Qt::QueuedConnection);
     });

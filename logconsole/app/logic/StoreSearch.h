@@ -5,6 +5,7 @@
 // the viewer shows them, so a result opens the log at the line it names.
 
 #include "LogStore.h"
+#include "SessionReport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,6 +19,10 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+namespace Sessions {
+class SessionIndex;
+}
 
 namespace StoreSearch {
 
@@ -50,9 +55,16 @@ struct Answer {
     int logsSearched = 0;
     QStringList unreadableLogs; // paths
     QString error;            // BadQuestion: why
+    bool fromIndex = false;   // answered by the session index, up to date
+    bool indexNotReady = false; // a session question read from the store: the index is still being built
+    QString indexSetAside;    // the index file was damaged or not ours: moved here, built anew
 };
 
 inline constexpr std::size_t kMaxHits = 10000;
+
+// The order of an answer's hits: by the time of the logon, latest first, for the last logon;
+// else by category, entry and line.
+void SortHits(QuestionKind kind, std::vector<Hit>& hits);
 
 using ProgressFunction = std::function<void(int done, int total)>;
 
@@ -62,6 +74,8 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
            const ProgressFunction& progress = {}, int threads = 2);
 
 // The same in the background for a window: progress and the answer come as queued signals.
+// Session questions are answered from the store's session index once it is up to date; until
+// then the store is read, and the index is brought level after the answer.
 class StoreSearcher : public QObject {
     Q_OBJECT
 public:
@@ -70,19 +84,36 @@ public:
 
     // False while another search runs.
     bool start(const QString& logRoot, const Question& question);
+    // A report, from the session index brought level first (progress as for a search).
+    bool startReport(const QString& logRoot, const ReportRequest& request, bool french);
     void cancel();
+    // A search or a report runs: its answer has not come yet.
     bool isRunning() const { return running_; }
+    // The worker goes on after an answer, bringing the session index level (idle() ends it).
+    bool isIndexing() const { return indexing_; }
 
 signals:
     void progress(int done, int total);
     void finished(const StoreSearch::Answer& answer);
+    // After an answer, while the index is brought level.
+    void indexProgress(int done, int total);
+    // The worker has ended (after finished(), and after the index work that may follow it).
+    void idle(bool indexUpToDate);
+    void reportFinished(const StoreSearch::Report& report);
 
 private:
     void join();
+    Answer answer(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
+                  const ProgressFunction& progress, bool& buildIndex);
 
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> cancel_;
     bool running_ = false;
+    bool indexing_ = false; // the worker lives on after the answer, bringing the index level
+    int generation_ = 0;
+    // Used by one worker at a time: each start() joins the last one.
+    std::shared_ptr<Sessions::SessionIndex> index_;
+    QString indexRoot_;
 };
 
 } // namespace StoreSearch

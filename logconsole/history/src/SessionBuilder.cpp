@@ -107,6 +107,38 @@ void SessionBuilder::decided(Pending& pending)
         ++log_.sessionsLeftOut;
 }
 
+std::vector<SessionBuilder::WaitingLogon> SessionBuilder::waitingLogons() const
+{
+    std::vector<WaitingLogon> waiting;
+    waiting.reserve(std::size_t(pending_.size()));
+    for (const Pending& pending : pending_) {
+        const Session& s = pending.session;
+        waiting.push_back({s, log_.names[s.user], log_.names[s.computer], log_.names[s.server], pending.logonLine});
+    }
+    std::sort(waiting.begin(), waiting.end(), [](const WaitingLogon& a, const WaitingLogon& b) {
+        return a.session.startLine < b.session.startLine;
+    });
+    return waiting;
+}
+
+void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
+{
+    day_ = day;
+    for (const WaitingLogon& w : waiting) {
+        Pending pending;
+        pending.session = w.session;
+        pending.session.end = kNoTime;
+        pending.session.endedBefore = kNoTime;
+        pending.session.endLine = -1;
+        pending.session.user = intern(w.user);
+        pending.session.computer = intern(w.computer);
+        pending.session.server = intern(w.server);
+        if (listener_)
+            pending.logonLine = w.logonLine;
+        pending_.insert(w.user.toCaseFolded() + QLatin1Char('\n') + w.computer.toCaseFolded(), std::move(pending));
+    }
+}
+
 SessionLog SessionBuilder::finish(bool complete)
 {
     // The ones still open, in the order of their logon lines.

@@ -77,6 +77,23 @@ public:
 
     const QStringList& names() const { return log_.names; }
 
+    // A logon still waiting for its logoff, with its names spelled out: what a reader that
+    // stops part-way through a log keeps, so that it can go on later from the same point.
+    struct WaitingLogon {
+        Session session; // user, computer and server are not used here
+        QString user;
+        QString computer;
+        QString server;
+        QString logonLine;
+    };
+    // The logons waiting now, in the order of their logon lines, and the day that "###" lines
+    // give to the undated lines that come next.
+    std::vector<WaitingLogon> waitingLogons() const;
+    QDate currentDay() const { return day_; }
+    // Starts a fresh builder where another one stood: the lines that come next are read as if
+    // they followed the lines that builder was fed.
+    void resume(QDate day, const std::vector<WaitingLogon>& waiting);
+
 private:
     struct Pending {
         Session session;

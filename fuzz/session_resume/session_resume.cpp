@@ -1,0 +1,66 @@
+// The session index's reading of a log in two goes: the first part of the file read, the rest
+// appended (the cut anywhere: inside a line, between CR and LF, inside a UTF-16 unit), then read
+// on from the resume point. Its sessions must be those of reading the whole file at once.
+#include "FuzzCheck.h"
+
+#include "sessions/LogReading.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, int, QString>;
+
+Row RowOf(const Sessions::FoundSession& s)
+{
+    return {s.startLine, s.start, s.end, s.endedBefore, s.endLine, s.user, s.computer, s.server, s.marker, s.logonLine};
+}
+
+std::vector<Row> Rows(const std::vector<Sessions::FoundSession>& sessions, bool withProvisional)
+{
+    std::vector<Row> rows;
+    for (const Sessions::FoundSession& s : sessions) {
+        if (withProvisional || !s.provisional)
+            rows.push_back(RowOf(s));
+    }
+    return rows;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Fuzz::Input in(data, size);
+    const std::uint8_t cutByte = in.byte();
+    const QByteArray bytes = in.rest();
+    const qsizetype cut = bytes.isEmpty() ? 0 : qsizetype(cutByte) * bytes.size() / 255;
+
+    const QString path = Fuzz::scratchFile(".LOG", bytes.left(cut));
+    const Sessions::LogReading first = Sessions::ReadLogSessions(path, nullptr, nullptr);
+    FUZZ_CHECK(first.status == Sessions::ReadStatus::Done, "the first part cannot be read");
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::Append), "the scratch log cannot be appended to");
+        file.write(bytes.mid(cut));
+    }
+    const Sessions::LogReading rest = Sessions::ReadLogSessions(path, &first.resume, nullptr);
+    FUZZ_CHECK(rest.status == Sessions::ReadStatus::Done, "the rest cannot be read");
+    // Until the byte-order mark is whole the encoding is not known: then it reads from the start.
+    FUZZ_CHECK(rest.fromStart == (cut < 3), "cut at " << cut << ", read from the start: " << rest.fromStart);
+    const Sessions::LogReading whole = Sessions::ReadLogSessions(path, nullptr, nullptr);
+
+    std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : Rows(first.sessions, false);
+    const std::vector<Row> after = Rows(rest.sessions, true);
+    twoGoes.insert(twoGoes.end(), after.begin(), after.end());
+    std::vector<Row> once = Rows(whole.sessions, true);
+    std::sort(twoGoes.begin(), twoGoes.end());
+    std::sort(once.begin(), once.end());
+    FUZZ_CHECK(twoGoes == once, "cut at " << cut << ": " << twoGoes.size() << " sessions in two goes, " << once.size()
+                                          << " at once, in " << Fuzz::show(bytes));
+    FUZZ_CHECK(rest.resume.offset == whole.resume.offset && rest.resume.line == whole.resume.line,
+               "resume points differ: " << rest.resume.offset << " and " << whole.resume.offset);
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Reading one log's sessions for the index, from its start or from where the last reading
+// stopped. Lines go through the viewer's splitter and decoder and the history's session
+// builder, so the index reads a log exactly as the history and the store search do.
+//
+// A reading stops at the end of the last whole line (the resume point) and keeps the builder's
+// state there; the rest (a last line without a break, and the logons still open) gives
+// sessions marked provisional, which the next reading replaces.
+
+#include "history/SessionBuilder.h"
+#include "sessions/StoreListing.h"
+#include "viewer/LogDecoding.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <atomic>
+#include <vector>
+
+namespace Sessions {
+
+// Bytes of the start of a log that must not change for an appended reading.
+inline constexpr qint64 kHeadCheckBytes = 512;
+// Bytes just before the resume point that must not change either.
+inline constexpr qint64 kTailCheckBytes = 256;
+
+struct ResumePoint {
+    qint64 offset = 0;      // where the first unread line starts
+    qint64 line = 0;        // its 0-based number
+    bool afterCr = false;   // the bytes before it end in CR, whose LF may come next
+    QDate day;              // the day that "###" lines gave to undated lines
+    LogEncoding encoding = LogEncoding::Ansi;
+    bool textEnded = false; // a NUL ended the text: nothing after it is ever read
+    QByteArray headCheck;   // digest of [0, min(size, kHeadCheckBytes))
+    qint64 headLength = 0;
+    QByteArray tailCheck;   // digest of [offset - kTailCheckBytes, offset)
+    std::vector<History::SessionBuilder::WaitingLogon> waiting;
+};
+
+struct FoundSession {
+    QString user;
+    QString computer;
+    QString server;
+    History::WallSeconds start = 0;
+    History::WallSeconds end = History::kNoTime;
+    History::WallSeconds endedBefore = History::kNoTime;
+    qint64 startLine = 0;
+    qint64 endLine = -1;
+    int marker = 0;
+    QString logonLine;
+    bool provisional = false; // decided past the resume point
+};
+
+enum class ReadStatus { Done, Cancelled, Failed };
+
+struct LogReading {
+    ReadStatus status = ReadStatus::Failed;
+    bool fromStart = true;  // false: appended lines only
+    FileStamp stamp;        // of the file as read
+    ResumePoint resume;
+    std::vector<FoundSession> sessions;
+    qint64 bytesRead = 0;
+};
+
+// Reads the log at path; with `from`, only what follows it, unless the checks show that the log
+// was truncated or rewritten (then from its start). `stamp` is what the listing saw.
+LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel);
+
+} // namespace Sessions

@@ -1,0 +1,195 @@
+#include "sessions/LogReading.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace Sessions {
+namespace {
+
+constexpr qint64 kBlockBytes = 1 << 20;
+
+class OpenFile {
+public:
+    explicit OpenFile(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads [offset, offset + length) whole, or gives nothing.
+std::optional<QByteArray> ReadAt(int fd, qint64 offset, qint64 length, qint64& counted)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, std::size_t(length - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        got += n;
+    }
+    counted += got;
+    return bytes;
+}
+
+QByteArray Digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+// The reading can go on from `from`: the file still holds what was read up to it.
+bool StillHolds(int fd, qint64 size, const ResumePoint& from, qint64& counted)
+{
+    // Until the first three bytes are there, the byte-order mark (the encoding) is not known.
+    constexpr qint64 kMarkBytes = 3;
+    if (from.headLength < kMarkBytes || from.offset > size || from.headLength > size)
+        return false;
+    const std::optional<QByteArray> head = ReadAt(fd, 0, from.headLength, counted);
+    if (!head || Digest(*head) != from.headCheck)
+        return false;
+    const qint64 tailStart = std::max<qint64>(0, from.offset - kTailCheckBytes);
+    const std::optional<QByteArray> tail = ReadAt(fd, tailStart, from.offset - tailStart, counted);
+    return tail && Digest(*tail) == from.tailCheck;
+}
+
+} // namespace
+
+LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel)
+{
+    LogReading reading;
+    const OpenFile file(path);
+    struct stat st {};
+    if (file.fd() < 0 || fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return reading;
+    reading.stamp.size = st.st_size;
+    reading.stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    reading.stamp.inode = qint64(st.st_ino);
+    reading.stamp.device = qint64(st.st_dev);
+    // The log is what the file holds now: lines written meanwhile wait for the next reading.
+    const qint64 size = st.st_size;
+
+    const bool goOn = from && StillHolds(file.fd(), size, *from, reading.bytesRead);
+    reading.fromStart = !goOn;
+    if (goOn && from->textEnded) {
+        // Nothing after a NUL is text; what the log gave is all it will give.
+        reading.resume = *from;
+        reading.status = ReadStatus::Done;
+        return reading;
+    }
+
+    bool provisional = false;
+    std::optional<History::SessionBuilder> builder;
+    builder.emplace([&](const History::Session& s, const QString& logonLine) {
+        const QStringList& names = builder->names();
+        FoundSession found;
+        found.user = names[s.user];
+        found.computer = names[s.computer];
+        found.server = names[s.server];
+        found.start = s.start;
+        found.end = s.end;
+        found.endedBefore = s.endedBefore;
+        found.startLine = s.startLine;
+        found.endLine = s.endLine;
+        found.marker = int(s.marker);
+        found.logonLine = logonLine;
+        found.provisional = provisional;
+        reading.sessions.push_back(std::move(found));
+    });
+
+    std::optional<LineSplitter> splitter;
+    std::optional<LineDecoder> decoder;
+    QString text;
+    qint64 lineNumber = 0;
+    auto onLine = [&](FileOffset, QByteArrayView bytes) {
+        decoder->decode(bytes, &text);
+        builder->addLine(lineNumber++, text);
+    };
+
+    qint64 position = 0;
+    if (goOn) {
+        builder->resume(from->day, from->waiting);
+        splitter.emplace(FileOffset(from->offset), from->encoding, from->afterCr);
+        decoder.emplace(from->encoding);
+        lineNumber = from->line;
+        position = from->offset;
+        reading.resume.encoding = from->encoding;
+    }
+
+    QByteArray block(kBlockBytes, Qt::Uninitialized);
+    while (position < size) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            reading.status = ReadStatus::Cancelled;
+            return reading;
+        }
+        const qint64 want = std::min(kBlockBytes, size - position);
+        const ssize_t got = ::pread(file.fd(), block.data(), std::size_t(want), off_t(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return reading;
+        if (got == 0)
+            break; // shorter than it was: what is there is read
+        reading.bytesRead += got;
+        QByteArrayView bytes(block.constData(), got);
+        if (!splitter) {
+            // The first block: its mark tells the encoding.
+            const ByteOrderMark mark = detectByteOrderMark(bytes.first(std::min<qsizetype>(3, bytes.size())));
+            splitter.emplace(FileOffset(mark.length), mark.encoding);
+            decoder.emplace(mark.encoding);
+            reading.resume.encoding = mark.encoding;
+            bytes = bytes.sliced(mark.length);
+        }
+        position += got;
+        splitter->feed(bytes, onLine);
+        if (splitter->ended())
+            break;
+    }
+    if (!splitter) {
+        // An empty log.
+        splitter.emplace(FileOffset(0), LogEncoding::Ansi);
+        decoder.emplace(LogEncoding::Ansi);
+    }
+
+    ResumePoint& resume = reading.resume;
+    resume.textEnded = splitter->ended();
+    resume.offset = resume.textEnded ? splitter->textEnd().value : splitter->pendingLineStart().value;
+    resume.afterCr = splitter->endsAfterCr();
+    resume.line = lineNumber;
+    resume.day = builder->currentDay();
+    if (!resume.textEnded) {
+        resume.waiting = builder->waitingLogons();
+        // Past the resume point: the next reading reads it again.
+        provisional = true;
+        splitter->finish(onLine);
+    }
+    builder->finish();
+
+    resume.headLength = std::min(size, kHeadCheckBytes);
+    const qint64 tailStart = std::max<qint64>(0, resume.offset - kTailCheckBytes);
+    const std::optional<QByteArray> head = ReadAt(file.fd(), 0, resume.headLength, reading.bytesRead);
+    const std::optional<QByteArray> tail = ReadAt(file.fd(), tailStart, resume.offset - tailStart, reading.bytesRead);
+    if (!head || !tail)
+        return reading;
+    resume.headCheck = Digest(*head);
+    resume.tailCheck = Digest(*tail);
+    reading.status = ReadStatus::Done;
+    return reading;
+}
+
+} // namespace Sessions

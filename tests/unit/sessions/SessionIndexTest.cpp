@@ -1,0 +1,577 @@
+// The session index against the store search that reads every log: the same answers on the
+// demo store and on a generated store, after a whole build and after lines were appended in
+// pieces; and the faults: a log truncated, replaced, rewritten or deleted, a damaged or
+// foreign cache file, a cache folder that cannot be written, two consoles on one file.
+
+#include "IndexedSearch.h"
+#include "StoreSearch.h"
+#include "sessions/LogReading.h"
+#include "sessions/SessionIndex.h"
+#include "sessions/SessionQueries.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <thread>
+
+using namespace StoreSearch;
+using Sessions::SessionIndex;
+
+namespace {
+
+void Write(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(mode)) << qPrintable(path);
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void Append(const QString& path, const QByteArray& bytes)
+{
+    Write(path, bytes, QIODevice::Append);
+}
+
+QByteArray Encode(const QString& text, int encoding)
+{
+    switch (encoding) {
+    case 0:
+        return QStringEncoder(QStringEncoder::Latin1).encode(text); // windows-1252 for these names
+    case 1:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    default: {
+        QStringEncoder utf16(QStringEncoder::Utf16LE);
+        return QByteArray("\xFF\xFE", 2) + QByteArray(utf16.encode(text));
+    }
+    }
+}
+
+// A log of the recorder's shapes with the awkward parts: undated lines under "###" days,
+// names in two cases, unreadable lines, logons left open, logoffs without logon.
+QString GeneratedLog(std::mt19937& random, const QString& lineBreak, int sessions)
+{
+    const QStringList users{"ann", "Ann", "bob", "café", "dave", "Eve"};
+    const QStringList computers{"PC001", "pc001", "PC002", "PC003", "THIN-07"};
+    auto pick = [&](const QStringList& list) { return list[int(random() % list.size())]; };
+    QString text = QStringLiteral("### Vesk Log Sessions ###") + lineBreak;
+    QDate day(2024, 1, 1 + int(random() % 5));
+    int minute = 7 * 60;
+    for (int i = 0; i < sessions; ++i) {
+        minute += int(random() % 300);
+        if (minute >= 24 * 60) {
+            minute -= 24 * 60;
+            day = day.addDays(1);
+            text += QStringLiteral("### %1 ###").arg(day.toString(QStringLiteral("dd/MM/yyyy"))) + lineBreak;
+        }
+        const QString at = QStringLiteral("%1:%2:00").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0'));
+        const QString names = QStringLiteral(" Server=\"DC1\" Computer=\"%1\" User=\"%2\"").arg(pick(computers), pick(users));
+        const bool dated = random() % 3 != 0;
+        const QString stamp = dated ? day.toString(QStringLiteral("dd/MM/yyyy ")) + at : at;
+        switch (random() % 8) {
+        case 0:
+            text += QStringLiteral("[LOGOFF] ") + stamp + names + lineBreak;
+            break;
+        case 1:
+            text += QStringLiteral("[LOGON] 99/99/2024 ") + at + names + lineBreak;
+            break;
+        case 2:
+            text += QStringLiteral("noise without marker") + lineBreak;
+            break;
+        default: {
+            text += QStringLiteral("[LOGON] ") + stamp + names + lineBreak;
+            if (random() % 4 != 0) {
+                const int end = minute + int(random() % 200);
+                const QDate endDay = end >= 24 * 60 ? day.addDays(1) : day;
+                const int m = end % (24 * 60);
+                text += QStringLiteral("[LOGOFF] %1 %2:%3:00").arg(endDay.toString(QStringLiteral("dd/MM/yyyy"))).arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0')) + names + lineBreak;
+            }
+        }
+        }
+    }
+    return text;
+}
+
+struct Fixture {
+    QTemporaryDir store;
+    QTemporaryDir cache;
+    QString root() const { return store.path() + QLatin1Char('/'); }
+
+    std::unique_ptr<SessionIndex> makeIndex() const
+    {
+        SessionIndex::Options options;
+        options.cacheFolder = cache.path();
+        return std::make_unique<SessionIndex>(store.path(), IndexFolders(), options);
+    }
+};
+
+void MakeFolders(const QString& root)
+{
+    for (const char* folder : {"COMPUTERS", "USERS", "THIN-CLIENTS"})
+        QDir(root).mkpath(QLatin1String(folder));
+}
+
+QString Describe(const Hit& h)
+{
+    return QStringLiteral("%1/%2:%3 %4 %5 open=%6 %7")
+        .arg(int(h.category))
+        .arg(h.entry)
+        .arg(h.line)
+        .arg(h.date.toString(Qt::ISODate), h.time.toString(Qt::ISODate))
+        .arg(h.open)
+        .arg(h.text);
+}
+
+// The hits in a fixed order: std::sort may order ties either way.
+QStringList Canonical(const std::vector<Hit>& hits)
+{
+    QStringList out;
+    for (const Hit& h : hits)
+        out << Describe(h);
+    out.sort();
+    return out;
+}
+
+std::vector<Question> Questions(const QStringList& computers, const QStringList& users, const std::vector<QDateTime>& times)
+{
+    std::vector<Question> questions;
+    for (const QString& computer : computers) {
+        for (const QDateTime& at : times) {
+            Question q;
+            q.kind = QuestionKind::WhoWasOn;
+            q.name = computer;
+            q.at = at;
+            questions.push_back(q);
+        }
+    }
+    for (const QString& user : users) {
+        Question q;
+        q.kind = QuestionKind::LastLogon;
+        q.name = user;
+        questions.push_back(q);
+    }
+    Question open;
+    open.kind = QuestionKind::OpenSessions;
+    questions.push_back(open);
+    return questions;
+}
+
+// Every question answered by the index equals the answer read from the whole store.
+void ExpectSameAnswers(SessionIndex& index, const QString& root, const std::vector<Question>& questions, const char* when)
+{
+    const std::atomic<bool> cancel{false};
+    const Sessions::UpdateResult update = index.update(cancel);
+    ASSERT_EQ(update.outcome, Sessions::UpdateResult::Outcome::UpToDate) << when << ' ' << qPrintable(update.error);
+    int nonEmpty = 0;
+    for (const Question& q : questions) {
+        const Answer whole = Run(root, q, cancel);
+        ASSERT_EQ(whole.outcome, Outcome::Finished);
+        const std::optional<Answer> indexed = AnswerFromIndex(index, q);
+        ASSERT_TRUE(indexed) << when;
+        EXPECT_EQ(Canonical(indexed->hits), Canonical(whole.hits))
+            << when << ": kind " << int(q.kind) << ' ' << qPrintable(q.name) << ' ' << qPrintable(q.at.toString(Qt::ISODate));
+        if (q.kind == QuestionKind::LastLogon && !whole.hits.empty())
+            EXPECT_EQ(Describe(indexed->hits.front()).section(' ', 1, 2), Describe(whole.hits.front()).section(' ', 1, 2));
+        nonEmpty += whole.hits.empty() ? 0 : 1;
+    }
+    // The table must ask questions that have answers.
+    EXPECT_GT(nonEmpty, int(questions.size()) / 4) << when;
+}
+
+std::vector<QDateTime> SomeTimes()
+{
+    std::vector<QDateTime> times;
+    for (int d = 1; d <= 12; d += 2)
+        for (int h : {3, 9, 13, 18, 23})
+            times.emplace_back(QDate(2024, 1, d), QTime(h, 17));
+    return times;
+}
+
+const QStringList kComputers{"PC001", "pc002", "PC003", "THIN-07", "nobody"};
+const QStringList kUsers{"ann", "BOB", "café", "dave", "eve", "nobody"};
+
+TEST(SessionIndexAnswers, GeneratedStoreWholeAndAppendedInPieces)
+{
+    Fixture f;
+    MakeFolders(f.root());
+    std::mt19937 random(23);
+    struct Log {
+        QString path;
+        QByteArray bytes;
+        qsizetype written = 0;
+    };
+    std::vector<Log> logs;
+    const QStringList breaks{"\r\n", "\n", "\r"};
+    for (int i = 0; i < 30; ++i) {
+        const int encoding = i % 3;
+        const QString folder = i % 3 == 0 ? "COMPUTERS" : i % 3 == 1 ? "USERS" : "THIN-CLIENTS";
+        const QString text = GeneratedLog(random, breaks[i % breaks.size()], 5 + int(random() % 60));
+        logs.push_back({f.root() + folder + QStringLiteral("/log%1.LOG").arg(i), Encode(text, encoding)});
+    }
+    // First a cut anywhere (mid-line, between CR and LF, inside a UTF-16 unit), then the rest in two steps.
+    auto writeUpTo = [&](double share) {
+        for (Log& log : logs) {
+            const qsizetype to = share >= 1.0 ? log.bytes.size() : qsizetype(log.bytes.size() * share) + int(random() % 7);
+            const qsizetype end = std::min(to, log.bytes.size());
+            if (end > log.written)
+                Append(log.path, log.bytes.mid(log.written, end - log.written));
+            log.written = std::max(end, log.written);
+        }
+    };
+    const auto questions = Questions(kComputers, kUsers, SomeTimes());
+    const auto index = f.makeIndex();
+    ASSERT_TRUE(index->open()) << qPrintable(index->unavailableReason());
+    writeUpTo(0.4);
+    ExpectSameAnswers(*index, f.root(), questions, "first part");
+    writeUpTo(0.7);
+    ExpectSameAnswers(*index, f.root(), questions, "second part");
+    writeUpTo(1.0);
+    ExpectSameAnswers(*index, f.root(), questions, "whole");
+
+    // A later console opens the same file and reads nothing again.
+    const auto later = f.makeIndex();
+    ASSERT_TRUE(later->open());
+    const std::atomic<bool> cancel{false};
+    const Sessions::UpdateResult again = later->update(cancel);
+    EXPECT_EQ(again.readWhole + again.readAppended, 0);
+    EXPECT_EQ(again.bytesRead, 0);
+}
+
+// A log read in two goes (cut at every byte: inside a line, between CR and LF, inside a
+// UTF-16 unit, after a NUL) gives the sessions of reading it once.
+TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
+{
+    std::mt19937 random(7);
+    QByteArray withNul = Encode(GeneratedLog(random, "\n", 6), 0);
+    withNul.insert(withNul.size() / 2, '\0');
+    const std::vector<QByteArray> logs{
+        Encode(GeneratedLog(random, "\r\n", 8), 0), Encode(GeneratedLog(random, "\r", 8), 1),
+        Encode(GeneratedLog(random, "\r\n", 6), 2), withNul,
+        Encode(GeneratedLog(random, "\n", 5), 0).chopped(1), // a last line without its break
+    };
+    QTemporaryDir dir;
+    using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, QString>;
+    auto rows = [](const std::vector<Sessions::FoundSession>& sessions, bool withProvisional) {
+        std::vector<Row> out;
+        for (const Sessions::FoundSession& s : sessions)
+            if (withProvisional || !s.provisional)
+                out.emplace_back(s.startLine, s.start, s.end, s.endedBefore, s.endLine, s.user, s.computer, s.server, s.logonLine);
+        return out;
+    };
+    for (std::size_t n = 0; n < logs.size(); ++n) {
+        const QByteArray& bytes = logs[n];
+        const QString path = dir.path() + QStringLiteral("/log%1.LOG").arg(n);
+        Write(path, bytes);
+        const Sessions::LogReading whole = Sessions::ReadLogSessions(path, nullptr, nullptr);
+        ASSERT_EQ(whole.status, Sessions::ReadStatus::Done);
+        std::vector<Row> once = rows(whole.sessions, true);
+        std::sort(once.begin(), once.end());
+        ASSERT_FALSE(once.empty());
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            Write(path, bytes.left(cut));
+            const Sessions::LogReading first = Sessions::ReadLogSessions(path, nullptr, nullptr);
+            Append(path, bytes.mid(cut));
+            const Sessions::LogReading rest = Sessions::ReadLogSessions(path, &first.resume, nullptr);
+            ASSERT_EQ(rest.status, Sessions::ReadStatus::Done);
+            // Until the byte-order mark is whole the encoding is not known: then it reads from the start.
+            ASSERT_EQ(rest.fromStart, cut < 3) << "log " << n << " cut at " << cut;
+            std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : rows(first.sessions, false);
+            for (const Row& r : rows(rest.sessions, true))
+                twoGoes.push_back(r);
+            std::sort(twoGoes.begin(), twoGoes.end());
+            ASSERT_EQ(twoGoes, once) << "log " << n << " cut at " << cut;
+            ASSERT_EQ(rest.resume.offset, whole.resume.offset) << "log " << n << " cut at " << cut;
+        }
+    }
+}
+
+TEST(SessionIndexAnswers, DemoStore)
+{
+    Fixture f;
+    QProcess make;
+    make.start(QStringLiteral(VESK_SOURCE_DIR "/scripts/make-demo-store"), {f.store.path()});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().constData();
+    const auto index = f.makeIndex();
+    ASSERT_TRUE(index->open());
+    // The demo's own names and days.
+    QStringList computers, users;
+    for (const QString& name : QDir(f.root() + "COMPUTERS").entryList({"*.LOG"}).mid(0, 6))
+        computers << name.chopped(4);
+    for (const QString& name : QDir(f.root() + "USERS").entryList({"*.LOG"}).mid(0, 6))
+        users << name.chopped(4).toUpper();
+    std::vector<QDateTime> times;
+    for (int d = 2; d <= 40; d += 9)
+        for (int h : {8, 15, 19})
+            times.emplace_back(QDate(2024, 1, 1).addDays(d), QTime(h, 5));
+    ExpectSameAnswers(*index, f.root(), Questions(computers, users, times), "demo store");
+}
+
+class SessionIndexFaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MakeFolders(f.root());
+        Write(pc, "### 02/01/2024 ###\r\n"
+                  "[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\r\n"
+                  "[LOGOFF] 02/01/2024 12:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\r\n"
+                  "[LOGON] 02/01/2024 14:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"bob\"\r\n");
+        Write(ann, "[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\n"
+                   "[LOGOFF] 02/01/2024 12:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\n");
+        index = f.makeIndex();
+        ASSERT_TRUE(index->open());
+        update();
+    }
+
+    Sessions::UpdateResult update()
+    {
+        const std::atomic<bool> cancel{false};
+        return index->update(cancel);
+    }
+
+    // Who was on PC042 on 02/01/2024 at `time`, from the index, after updating it; and the same read from the store.
+    std::pair<QStringList, QStringList> whoWasOn(QTime time)
+    {
+        const Sessions::UpdateResult r = update();
+        EXPECT_EQ(r.outcome, Sessions::UpdateResult::Outcome::UpToDate);
+        Question q;
+        q.kind = QuestionKind::WhoWasOn;
+        q.name = "pc042";
+        q.at = QDateTime(QDate(2024, 1, 2), time);
+        const std::optional<Answer> indexed = AnswerFromIndex(*index, q);
+        EXPECT_TRUE(indexed);
+        const std::atomic<bool> cancel{false};
+        return {indexed ? Canonical(indexed->hits) : QStringList{"no answer"}, Canonical(StoreSearch::Run(f.root(), q, cancel).hits)};
+    }
+
+    qint64 rows(const char* table)
+    {
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
+        Sessions::Statement st = index->database().prepare(sql.constData());
+        return st.step() ? st.integer(0) : -1;
+    }
+
+    Fixture f;
+    QString pc = f.root() + "COMPUTERS/PC042.LOG";
+    QString ann = f.root() + "USERS/ann.LOG";
+    std::unique_ptr<SessionIndex> index;
+};
+
+TEST_F(SessionIndexFaults, TruncatedReplacedRewrittenAndDeletedLogs)
+{
+    auto [before, wholeBefore] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(before, wholeBefore);
+    EXPECT_EQ(before.size(), 1); // bob, still logged on
+
+    // Truncated: bob's logon is gone.
+    QFile::resize(pc, 160);
+    auto [truncated, wholeTruncated] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(truncated, wholeTruncated);
+    EXPECT_TRUE(truncated.isEmpty());
+
+    // Replaced by another file, larger, whose start differs.
+    QFile::remove(pc);
+    Write(pc, "### 02/01/2024 ###\n[LOGON] 02/01/2024 14:30:00 Server=\"DC2\" Computer=\"PC042\" User=\"carl\"\n"
+              "[LOGON] 02/01/2024 14:40:00 Server=\"DC2\" Computer=\"PC042\" User=\"dora\"\n"
+              "[LOGOFF] 02/01/2024 14:50:00 Server=\"DC2\" Computer=\"PC042\" User=\"dora\"\n"
+              "[LOGON] 02/01/2024 14:45:00 Server=\"DC2\" Computer=\"PC042\" User=\"erik\"\n");
+    auto [replaced, wholeReplaced] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(replaced, wholeReplaced);
+    EXPECT_EQ(replaced.size(), 2);
+
+    // Rewritten in place, same size, a later time stamp: only its bytes changed.
+    {
+        QFile file(pc);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace("14:30:00", "16:30:00");
+        file.seek(0);
+        file.write(bytes);
+    }
+    const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(pc).constData(), later, 0), 0);
+    auto [rewritten, wholeRewritten] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(rewritten, wholeRewritten);
+    EXPECT_EQ(rewritten.size(), 1);
+
+    // Deleted: its sessions leave the index.
+    ASSERT_TRUE(QFile::remove(pc));
+    auto [deleted, wholeDeleted] = whoWasOn(QTime(17, 0));
+    EXPECT_EQ(deleted, wholeDeleted);
+    EXPECT_TRUE(deleted.isEmpty());
+    Sessions::Statement left = index->database().prepare("SELECT count(*) FROM sessions WHERE log IN (SELECT id FROM logs WHERE entry='PC042')");
+    ASSERT_TRUE(left.step());
+    EXPECT_EQ(left.integer(0), 0);
+}
+
+TEST_F(SessionIndexFaults, AppendedLineInPiecesClosesTheOpenSession)
+{
+    const qint64 sessionsBefore = rows("sessions");
+    // bob's logoff arrives in two writes; the first leaves a line without its break.
+    Append(pc, "[LOGOFF] 02/01/2024 16:00:00 Server=\"DC1\" Com");
+    auto [half, wholeHalf] = whoWasOn(QTime(17, 0));
+    EXPECT_EQ(half, wholeHalf);
+    EXPECT_EQ(half.size(), 1);
+    Append(pc, "puter=\"PC042\" User=\"bob\"\r");
+    auto [cr, wholeCr] = whoWasOn(QTime(17, 0));
+    EXPECT_EQ(cr, wholeCr);
+    EXPECT_TRUE(cr.isEmpty());
+    Append(pc, "\n");
+    const Sessions::UpdateResult r = update();
+    EXPECT_EQ(r.readAppended, 1);
+    EXPECT_EQ(r.readWhole, 0);
+    // Nothing counted twice: the same two sessions of PC042, now both closed, and ann's.
+    EXPECT_EQ(rows("sessions"), sessionsBefore);
+    auto [after, wholeAfter] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(after, wholeAfter);
+}
+
+TEST_F(SessionIndexFaults, DamagedOrForeignCacheFileIsSetAsideAndRebuilt)
+{
+    const QString path = index->filePath();
+    index.reset();
+    // Garbage over the header.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(200, 'x'));
+    }
+    QFile::remove(path + "-wal");
+    QFile::remove(path + "-shm");
+    index = f.makeIndex();
+    ASSERT_TRUE(index->open()) << qPrintable(index->unavailableReason());
+    const QString aside = index->takeSetAsideNotice();
+    EXPECT_FALSE(aside.isEmpty());
+    EXPECT_TRUE(QFile::exists(aside));
+    auto [rebuilt, whole] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(rebuilt, whole);
+    EXPECT_EQ(rebuilt.size(), 1);
+
+    // Another program's SQLite file at the same name.
+    index.reset();
+    QFile::remove(path);
+    QFile::remove(path + "-wal");
+    QFile::remove(path + "-shm");
+    {
+        Sessions::Database other;
+        ASSERT_TRUE(other.open(path, 1000));
+        ASSERT_TRUE(other.exec("CREATE TABLE logs(x); INSERT INTO logs VALUES(1)"));
+    }
+    index = f.makeIndex();
+    ASSERT_TRUE(index->open());
+    EXPECT_FALSE(index->takeSetAsideNotice().isEmpty());
+    auto [again, wholeAgain] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(again, wholeAgain);
+}
+
+TEST_F(SessionIndexFaults, DamageFoundByAQueryIsNeverAnAnswer)
+{
+    const QString path = index->filePath();
+    // Checkpoint so the pages are in the main file, then spoil its pages past the first.
+    ASSERT_TRUE(index->database().exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        for (qint64 at = 4096; at < file.size(); at += 4096) {
+            file.seek(at);
+            file.write(QByteArray(4096, '\x5a'));
+        }
+    }
+    // The page check on opening finds it: set aside, built anew, right answers.
+    index = f.makeIndex();
+    ASSERT_TRUE(index->open()) << qPrintable(index->unavailableReason());
+    EXPECT_FALSE(index->takeSetAsideNotice().isEmpty());
+    auto [open, whole] = whoWasOn(QTime(15, 0));
+    EXPECT_EQ(open, whole);
+    EXPECT_EQ(open.size(), 1);
+}
+
+TEST_F(SessionIndexFaults, TwoConsolesOnOneFile)
+{
+    Append(pc, "[LOGON] 02/01/2024 15:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"carl\"\r\n");
+    for (int i = 0; i < 20; ++i)
+        Write(f.root() + QStringLiteral("USERS/u%1.LOG").arg(i),
+              QStringLiteral("[LOGON] 02/01/2024 09:%1:00 Server=\"DC1\" Computer=\"PC%1\" User=\"u%1\"\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1());
+    const auto second = f.makeIndex();
+    ASSERT_TRUE(second->open());
+    EXPECT_EQ(second->filePath(), index->filePath());
+    Sessions::UpdateResult a, b;
+    std::thread other([&] {
+        const std::atomic<bool> cancel{false};
+        b = second->update(cancel);
+    });
+    a = update();
+    other.join();
+    EXPECT_EQ(a.outcome, Sessions::UpdateResult::Outcome::UpToDate) << qPrintable(a.error);
+    EXPECT_EQ(b.outcome, Sessions::UpdateResult::Outcome::UpToDate) << qPrintable(b.error);
+    // Each log's sessions once, whichever console wrote them.
+    for (SessionIndex* ix : {index.get(), second.get()}) {
+        Question q;
+        q.kind = QuestionKind::OpenSessions;
+        const std::optional<Answer> indexed = AnswerFromIndex(*ix, q);
+        ASSERT_TRUE(indexed);
+        const std::atomic<bool> cancel{false};
+        EXPECT_EQ(Canonical(indexed->hits), Canonical(StoreSearch::Run(f.root(), q, cancel).hits));
+    }
+    EXPECT_EQ(rows("logs"), 22);
+
+    // One console brings the file level after an append; the other, whose last look at the
+    // file is older, must see that rather than trust what it remembers.
+    const qint64 sessionsBefore = rows("sessions");
+    Append(pc, "[LOGOFF] 02/01/2024 16:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"carl\"\r\n");
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(second->update(cancel).readAppended, 1);
+    const Sessions::UpdateResult again = update();
+    EXPECT_EQ(again.readAppended + again.readWhole, 0);
+    EXPECT_EQ(rows("sessions"), sessionsBefore);
+    auto [after, whole] = whoWasOn(QTime(17, 0));
+    EXPECT_EQ(after, whole);
+}
+
+TEST(SessionIndexUnavailable, CacheFolderThatIsAFileLeavesNoIndex)
+{
+    QTemporaryDir store, cache;
+    MakeFolders(store.path());
+    Write(cache.path() + "/file", "x");
+    SessionIndex::Options options;
+    options.cacheFolder = cache.path() + "/file/vesk";
+    SessionIndex index(store.path(), IndexFolders(), options);
+    EXPECT_FALSE(index.open());
+    EXPECT_FALSE(index.unavailableReason().isEmpty());
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(index.update(cancel).outcome, Sessions::UpdateResult::Outcome::Failed);
+    Question q;
+    q.kind = QuestionKind::OpenSessions;
+    EXPECT_FALSE(AnswerFromIndex(index, q));
+
+    // Nor inside the store, which is only ever read.
+    options.cacheFolder = store.path() + "/USERS/cache";
+    SessionIndex inside(store.path(), IndexFolders(), options);
+    EXPECT_FALSE(inside.open());
+    EXPECT_FALSE(QFileInfo::exists(options.cacheFolder));
+}
+
+TEST(SessionIndexUnprivileged, ReadOnlyCacheFolderLeavesNoIndex)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes anywhere: run by tests/tools/run-unprivileged";
+    QTemporaryDir store, cache;
+    MakeFolders(store.path());
+    ASSERT_EQ(chmod(QFile::encodeName(cache.path()).constData(), 0555), 0);
+    SessionIndex::Options options;
+    options.cacheFolder = cache.path();
+    SessionIndex index(store.path(), IndexFolders(), options);
+    EXPECT_FALSE(index.open());
+    EXPECT_FALSE(index.isOpen());
+    chmod(QFile::encodeName(cache.path()).constData(), 0755);
+}
+
+} // namespace

@@ -178,8 +178,9 @@ void ExpectSameAnswers(SessionIndex& index, const QString& root, const std::vect
         ASSERT_TRUE(indexed) << when;
         EXPECT_EQ(Canonical(indexed->hits), Canonical(whole.hits))
             << when << ": kind " << int(q.kind) << ' ' << qPrintable(q.name) << ' ' << qPrintable(q.at.toString(Qt::ISODate));
-        if (q.kind == QuestionKind::LastLogon && !whole.hits.empty())
+        if (q.kind == QuestionKind::LastLogon && !whole.hits.empty()) {
             EXPECT_EQ(Describe(indexed->hits.front()).section(' ', 1, 2), Describe(whole.hits.front()).section(' ', 1, 2));
+        }
         nonEmpty += whole.hits.empty() ? 0 : 1;
     }
     // The table must ask questions that have answers.

@@ -128,6 +128,9 @@ void MatchesPane::setFrench(bool french)
     french_ = french;
     title_->setText(french ? QStringLiteral("Toutes les occurrences") : QStringLiteral("All matches"));
     text_->setAccessibleName(french ? QStringLiteral("Texte ou motif cherché") : QStringLiteral("Text or pattern"));
+    // The field's clear button, which Qt leaves without a name for screen readers.
+    for (QToolButton* clear : text_->findChildren<QToolButton*>())
+        clear->setAccessibleName(french ? QStringLiteral("Effacer") : QStringLiteral("Clear"));
     matchCase_->setText(french ? QStringLiteral("Respecter la casse") : QStringLiteral("Match case"));
     wholeWord_->setText(french ? QStringLiteral("Mot entier") : QStringLiteral("Whole word"));
     regex_->setText(french ? QStringLiteral("Expression régulière") : QStringLiteral("Regular expression"));

@@ -617,10 +617,8 @@ Answer StoreSearcher::answer(const QString& logRoot, const Question& question, c
     return answer;
 }
 
-bool StoreSearcher::start(const QString& logRoot, const Question& question)
+int StoreSearcher::beginRun(const QString& logRoot)
 {
-    if (running_)
-        return false;
     if (indexing_) {
         // Only the index is being brought level: a new question goes first, the next one
         // takes the index work up again where it stopped.
@@ -629,14 +627,21 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
     }
     join();
     indexing_ = true;
-    const int generation = ++generation_;
     running_ = true;
     cancel_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<bool>> cancel = cancel_;
     if (!index_ || indexRoot_ != logRoot) {
         index_ = std::make_shared<Sessions::SessionIndex>(logRoot, IndexFolders());
         indexRoot_ = logRoot;
     }
+    return ++generation_;
+}
+
+bool StoreSearcher::start(const QString& logRoot, const Question& question)
+{
+    if (running_)
+        return false;
+    const int generation = beginRun(logRoot);
+    std::shared_ptr<std::atomic<bool>> cancel = cancel_;
     // The destructor waits for the worker, so `this` outlives it; a queued call to a
     // searcher deleted meanwhile is dropped with it.
     StoreSearcher* self = this;
@@ -702,20 +707,8 @@ bool StoreSearcher::startReport(const QString& logRoot, const ReportRequest& req
 {
     if (running_)
         return false;
-    if (indexing_) {
-        cancel();
-        indexing_ = false;
-    }
-    join();
-    indexing_ = true;
-    const int generation = ++generation_;
-    running_ = true;
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    const int generation = beginRun(logRoot);
     std::shared_ptr<std::atomic<bool>> cancel = cancel_;
-    if (!index_ || indexRoot_ != logRoot) {
-        index_ = std::make_shared<Sessions::SessionIndex>(logRoot, IndexFolders());
-        indexRoot_ = logRoot;
-    }
     StoreSearcher* self = this;
     worker_ = std::thread([self, cancel, request, french, generation] {
         Report report;

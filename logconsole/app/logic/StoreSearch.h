@@ -103,6 +103,9 @@ signals:
 
 private:
     void join();
+    // Stops what runs (an index being brought level included), marks a run begun with a fresh
+    // cancel flag and the store's index, and gives the run's generation.
+    int beginRun(const QString& logRoot);
     Answer answer(const QString& logRoot, const Question& question, const std::atomic<bool>& cancel,
                   const ProgressFunction& progress, bool& buildIndex);
 

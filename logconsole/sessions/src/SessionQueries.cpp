@@ -86,4 +86,9 @@ SessionList OpenSessions(SessionIndex& index)
                    [](Statement&) {});
 }
 
+SessionList AllSessions(SessionIndex& index)
+{
+    return Collect(index, "SELECT " SESSION_COLUMNS SESSION_TABLES, [](Statement&) {});
+}
+
 } // namespace Sessions

@@ -48,37 +48,10 @@ std::vector<IndexedSession> Distinct(std::vector<IndexedSession> sessions)
 
 std::optional<std::vector<IndexedSession>> DistinctSessions(SessionIndex& index)
 {
-    if (!index.isOpen())
+    SessionList all = AllSessions(index);
+    if (!all)
         return std::nullopt;
-    Database& db = index.database();
-    db.clearStatus();
-    Statement st = db.prepare(
-        "SELECT l.category, l.entry, l.path, u.name, c.name, v.name, s.start, s.end, s.ended_before, "
-        "s.start_line, s.end_line, s.logon_line FROM sessions s JOIN logs l ON l.id = s.log "
-        "JOIN names u ON u.id = s.user JOIN names c ON c.id = s.computer JOIN names v ON v.id = s.server");
-    std::vector<IndexedSession> all;
-    while (st.step()) {
-        IndexedSession s;
-        s.category = int(st.integer(0));
-        s.entry = st.text(1);
-        s.path = st.text(2);
-        s.user = st.text(3);
-        s.computer = st.text(4);
-        s.server = st.text(5);
-        s.start = st.integer(6);
-        s.end = st.isNull(7) ? History::kNoTime : st.integer(7);
-        s.endedBefore = st.isNull(8) ? History::kNoTime : st.integer(8);
-        s.startLine = st.integer(9);
-        s.endLine = st.integer(10);
-        s.logonLine = st.text(11);
-        all.push_back(std::move(s));
-    }
-    if (!db.status().ok()) {
-        if (db.status().error == DbError::Damaged)
-            index.markDamaged();
-        return std::nullopt;
-    }
-    return Distinct(std::move(all));
+    return Distinct(std::move(*all));
 }
 
 OverlapReport SimultaneousSessions(const std::vector<IndexedSession>& sessions, History::WallSeconds now)

@@ -41,4 +41,7 @@ SessionList LastLogons(SessionIndex& index, const QString& user);
 // Sessions without a logoff and not followed by another logon of the same user and computer.
 SessionList OpenSessions(SessionIndex& index);
 
+// Every session of the index, in no particular order.
+SessionList AllSessions(SessionIndex& index);
+
 } // namespace Sessions

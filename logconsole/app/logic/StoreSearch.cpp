@@ -2,15 +2,14 @@
 
 #include "IndexedSearch.h"
 #include "sessions/SessionIndex.h"
+#include "sessions/StoreListing.h"
 #include "history/LogLines.h"
 #include "history/SessionBuilder.h"
 #include "history/SessionLine.h"
 #include "viewer/ByteSearch.h"
 #include "viewer/RequiredBytes.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -38,19 +37,15 @@ struct LogFile {
 
 std::vector<LogFile> ListStore(const QString& logRoot)
 {
+    // Listed as the session index lists them (readdir and one stat each), which costs a
+    // fraction of a directory iterator's file information over tens of thousands of logs.
+    std::vector<Sessions::StoreFolder> folders;
+    for (LogStore::LogCategory category : LogStore::kRefreshOrder)
+        folders.push_back({int(category), LogStore::FolderName(category)});
+    const QString root = logRoot.endsWith(QLatin1Char('/')) ? logRoot.chopped(1) : logRoot;
     std::vector<LogFile> files;
-    for (LogStore::LogCategory category : LogStore::kRefreshOrder) {
-        // Regular files only (links to them included): a pipe named .LOG would block its reader.
-        QDirIterator it(logRoot + LogStore::FolderName(category), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            const QString name = info.fileName();
-            if (!name.endsWith(QLatin1String(LogStore::kLogExtension), Qt::CaseInsensitive))
-                continue;
-            files.push_back({category, name.chopped(4), info.filePath(), info.size()});
-        }
-    }
+    for (Sessions::ListedLog& log : Sessions::ListStoreLogs(root, folders))
+        files.push_back({LogStore::LogCategory(log.category), std::move(log.entry), std::move(log.path), log.stamp.size});
     // The biggest first, so that the two threads end together.
     std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) { return a.size > b.size; });
     return files;

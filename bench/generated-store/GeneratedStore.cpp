@@ -1,9 +1,11 @@
 #include "GeneratedStore.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -118,6 +120,35 @@ qint64 FolderBytes(const QString& folder)
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
         total += info.size();
     return total;
+}
+
+bool GenerateIfAsked(const QStringList& arguments)
+{
+    if (arguments.size() != 3 || arguments[1] != QLatin1String("--generate"))
+        return false;
+    Make(arguments[2], LineShape::Sessions);
+    return true;
+}
+
+QString OpenOrMakeSessionStore(const QStringList& arguments, const QString& temporaryTemplate,
+                               std::optional<QTemporaryDir>& temporary)
+{
+    if (arguments.size() < 2)
+        temporary.emplace(temporaryTemplate);
+    const QString root = arguments.size() > 1 ? arguments[1] : temporary->path();
+    if (!QFileInfo::exists(root + "/USERS")) {
+        std::printf("generating %d logs in %s\n", kLogs, qPrintable(root));
+        std::fflush(stdout);
+        // At a low priority: the machine is shared.
+        if (QProcess::execute(QStringLiteral("nice"), {QStringLiteral("-n"), QStringLiteral("10"),
+                                                       QCoreApplication::applicationFilePath(),
+                                                       QStringLiteral("--generate"), root}) != 0) {
+            std::fprintf(stderr, "generation failed\n");
+            return {};
+        }
+    }
+    std::printf("store: %.0f MB\n", (FolderBytes(root + "/USERS") + FolderBytes(root + "/COMPUTERS")) / 1e6);
+    return root;
 }
 
 } // namespace GeneratedStore

@@ -4,6 +4,9 @@
 // every run.
 
 #include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace GeneratedStore {
 
@@ -19,5 +22,14 @@ void Make(const QString& root, LineShape shape);
 
 // Bytes of the files directly in a folder.
 qint64 FolderBytes(const QString& folder);
+
+// The session-line store a benchmark runs on, for its main(): the folder its command line
+// names, else a new one in `temporary` (made from temporaryTemplate). A store not there yet is
+// made by the benchmark's own program run again at a low priority with --generate; main()
+// first asks GenerateIfAsked so that such a run only generates. Prints the store's size;
+// empty when it could not be made.
+bool GenerateIfAsked(const QStringList& arguments);
+QString OpenOrMakeSessionStore(const QStringList& arguments, const QString& temporaryTemplate,
+                               std::optional<QTemporaryDir>& temporary);
 
 } // namespace GeneratedStore

@@ -95,27 +95,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--generate")) {
-        GeneratedStore::Make(args[2], GeneratedStore::LineShape::Sessions);
+    if (GeneratedStore::GenerateIfAsked(args))
         return 0;
-    }
 
     std::optional<QTemporaryDir> temporary;
-    if (args.size() < 2)
-        temporary.emplace(QStringLiteral("/var/tmp/vesk-store-search-XXXXXX"));
-    const QString root = args.size() > 1 ? args[1] : temporary->path();
-    if (!QFileInfo::exists(root + "/USERS")) {
-        std::printf("generating %d logs in %s\n", GeneratedStore::kLogs, qPrintable(root));
-        std::fflush(stdout);
-        // At a low priority: the machine is shared.
-        if (QProcess::execute(QStringLiteral("nice"), {QStringLiteral("-n"), QStringLiteral("10"),
-                                                       app.applicationFilePath(), QStringLiteral("--generate"), root}) != 0) {
-            std::fprintf(stderr, "generation failed\n");
-            return 1;
-        }
-    }
-    std::printf("store: %.0f MB\n",
-                (GeneratedStore::FolderBytes(root + "/USERS") + GeneratedStore::FolderBytes(root + "/COMPUTERS")) / 1e6);
+    const QString root = GeneratedStore::OpenOrMakeSessionStore(args, QStringLiteral("/var/tmp/vesk-store-search-XXXXXX"), temporary);
+    if (root.isEmpty())
+        return 1;
 
     // The busiest computer, at a time early in every log.
     const QFileInfoList computers = QDir(root + "/COMPUTERS").entryInfoList(QDir::Files, QDir::Size);

@@ -571,33 +571,31 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         }
         const ResumePoint& r = reading.resume;
         const FileStamp& s = reading.stamp;
+        // What was read of the log, in the same order in both statements from `first` on.
+        auto bindReadState = [&](Statement& st, int first) {
+            st.bind(first, s.size).bind(first + 1, s.modifiedNs).bind(first + 2, s.inode).bind(first + 3, s.device);
+            st.bind(first + 4, r.offset).bind(first + 5, r.line).bind(first + 6, qint64(r.afterCr));
+            if (r.day.isValid())
+                st.bind(first + 7, r.day.toJulianDay());
+            else
+                st.bindNull(first + 7);
+            st.bind(first + 8, qint64(r.encoding)).bind(first + 9, qint64(r.textEnded)).bind(first + 10, r.headCheck);
+            st.bind(first + 11, r.headLength).bind(first + 12, r.tailCheck);
+        };
         if (id) {
             run(reading.fromStart ? dropAll : dropProvisional, id);
             run(dropWaiting, id);
             Statement& st = updateLog;
             st.reset();
-            st.bind(1, id).bind(2, s.size).bind(3, s.modifiedNs).bind(4, s.inode).bind(5, s.device);
-            st.bind(6, r.offset).bind(7, r.line).bind(8, qint64(r.afterCr));
-            if (r.day.isValid())
-                st.bind(9, r.day.toJulianDay());
-            else
-                st.bindNull(9);
-            st.bind(10, qint64(r.encoding)).bind(11, qint64(r.textEnded)).bind(12, r.headCheck);
-            st.bind(13, r.headLength).bind(14, r.tailCheck);
+            st.bind(1, id);
+            bindReadState(st, 2);
             st.step();
             newState.push_back({job.log->path, {id, s, job.stored->generation + 1, true}});
         } else {
             Statement& st = insertLog;
             st.reset();
             st.bind(1, job.log->path).bind(2, qint64(job.log->category)).bind(3, job.log->entry);
-            st.bind(4, s.size).bind(5, s.modifiedNs).bind(6, s.inode).bind(7, s.device);
-            st.bind(8, r.offset).bind(9, r.line).bind(10, qint64(r.afterCr));
-            if (r.day.isValid())
-                st.bind(11, r.day.toJulianDay());
-            else
-                st.bindNull(11);
-            st.bind(12, qint64(r.encoding)).bind(13, qint64(r.textEnded)).bind(14, r.headCheck);
-            st.bind(15, r.headLength).bind(16, r.tailCheck);
+            bindReadState(st, 4);
             st.step();
             id = db_.lastInsertId();
             newState.push_back({job.log->path, {id, s, 1, true}});

@@ -4,6 +4,7 @@
 // grep -F -n -m1 of the word on the same file. Shown beside: the same search line by line on
 // the window thread, as the viewer searched before (the window frozen for all of it).
 // Page cache warm; best of three rounds each.
+#include "benchpeer/PeerRun.h"
 #include "viewer/LogFind.h"
 #include "viewer/LogViewer.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,16 +105,10 @@ int main(int argc, char** argv)
     // Peer: grep, stopping at the first matching line and printing its number.
     double peer = 1e9;
     for (int round = 0; round < 3; ++round) {
-        QProcess grep;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        grep.setProcessEnvironment(env);
-        QElapsedTimer clock;
-        clock.start();
-        grep.start(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("-n"), QStringLiteral("-m1"), word, path});
-        grep.waitForFinished(-1);
-        peer = std::min(peer, clock.nsecsElapsed() / 1e9);
-        if (grep.readAllStandardOutput().split(':').value(0).toLongLong() != viewer.lineCount())
+        const BenchPeer::PeerRun run =
+            BenchPeer::Run(QStringLiteral("grep"), {QStringLiteral("-F"), QStringLiteral("-n"), QStringLiteral("-m1"), word, path});
+        peer = std::min(peer, run.seconds);
+        if (run.output.split(':').value(0).toLongLong() != viewer.lineCount())
             qFatal("grep did not find the last line");
     }
     std::printf("find peer: grep -F -n -m1 %.3f s\n", peer);

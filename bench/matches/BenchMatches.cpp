@@ -5,6 +5,7 @@
 // the page cache warm for both; best of three rounds each.
 //
 // usage: bench_matches [GB]   (4 by default)
+#include "benchpeer/PeerRun.h"
 #include "benchviewer/SessionLogWriter.h"
 #include "viewer/LineMatching.h"
 #include "viewer/LineSnapshot.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,17 +40,9 @@ double runOurs(const LogDocument& doc, const MatchQuery& q, qint64& count)
 
 double runGrep(const QStringList& args, qint64& count)
 {
-    QProcess grep;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    grep.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    grep.start(QStringLiteral("grep"), args);
-    grep.waitForFinished(-1);
-    const double seconds = t.nsecsElapsed() / 1e9;
-    count = grep.readAllStandardOutput().trimmed().toLongLong();
-    return seconds;
+    const BenchPeer::PeerRun run = BenchPeer::Run(QStringLiteral("grep"), args);
+    count = run.output.trimmed().toLongLong();
+    return run.seconds;
 }
 
 struct Figures {

@@ -9,6 +9,7 @@
 // usage: bench_store-index [folder]
 
 #include "GeneratedStore.h"
+#include "benchpeer/PeerRun.h"
 #include "IndexedSearch.h"
 #include "StoreSearch.h"
 #include "sessions/SessionIndex.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -43,25 +43,13 @@ qint64 ReadChars()
 // grep's run time, its output read through a pipe.
 double RunGrep(const QStringList& arguments, qint64& lines)
 {
-    QProcess grep;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    grep.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
-    grep.start(QStringLiteral("grep"), arguments);
-    lines = 0;
-    grep.waitForStarted(-1);
-    while (grep.state() != QProcess::NotRunning || grep.bytesAvailable() > 0) {
-        grep.waitForReadyRead(100);
-        lines += grep.readAll().count('\n');
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (grep.exitStatus() != QProcess::NormalExit || grep.exitCode() > 1) {
+    const BenchPeer::PeerRun run = BenchPeer::Run(QStringLiteral("grep"), arguments);
+    lines = run.output.count('\n');
+    if (!run.exitedNormally || run.exitCode > 1) {
         std::fprintf(stderr, "grep failed\n");
         std::exit(1);
     }
-    return seconds;
+    return run.seconds;
 }
 
 void RemoveCache(const QString& folder)

@@ -8,13 +8,13 @@
 // usage: bench_store-search [folder]   (default: a folder under /var/tmp, removed afterwards)
 
 #include "GeneratedStore.h"
+#include "benchpeer/PeerRun.h"
 #include "StoreSearch.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -41,53 +41,25 @@ double RunOurs(const QString& root, const StoreSearch::Question& question, std::
 
 double RunPeer(const QString& root, const QString& name, qint64& lines, const QString& program = QStringLiteral("grep"))
 {
-    QProcess grep;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    grep.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
-    if (program == QLatin1String("rg"))
-        grep.start(program, {QStringLiteral("-j2"), QStringLiteral("--no-ignore"), QStringLiteral("-F"), name, root});
-    else
-        grep.start(program, {QStringLiteral("-r"), QStringLiteral("-F"), name, root});
-    lines = 0;
-    grep.waitForStarted(-1);
-    while (grep.state() != QProcess::NotRunning || grep.bytesAvailable() > 0) {
-        grep.waitForReadyRead(100);
-        lines += grep.readAll().count('\n');
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (grep.exitStatus() != QProcess::NormalExit || grep.exitCode() != 0) {
+    const BenchPeer::PeerRun run =
+        program == QLatin1String("rg")
+            ? BenchPeer::Run(program, {QStringLiteral("-j2"), QStringLiteral("--no-ignore"), QStringLiteral("-F"), name, root})
+            : BenchPeer::Run(program, {QStringLiteral("-r"), QStringLiteral("-F"), name, root});
+    lines = run.output.count('\n');
+    if (!run.exitedNormally || run.exitCode != 0) {
         std::fprintf(stderr, "%s failed\n", qPrintable(program));
         std::exit(1);
     }
-    return seconds;
+    return run.seconds;
 }
 
 // grep -r -c: one "path:count" line per file; the counts summed.
 double RunCountingPeer(const QString& root, const QString& pattern, qint64& lines)
 {
-    QProcess grep;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    grep.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
-    grep.start(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-E"),
-                                        QStringLiteral("-i"), pattern, root});
-    QByteArray out;
-    grep.waitForStarted(-1);
-    while (grep.state() != QProcess::NotRunning || grep.bytesAvailable() > 0) {
-        grep.waitForReadyRead(100);
-        out += grep.readAll();
-    }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    lines = 0;
-    for (const QByteArray& line : out.split('\n'))
-        if (const qsizetype colon = line.lastIndexOf(':'); colon >= 0)
-            lines += line.mid(colon + 1).toLongLong();
-    return seconds;
+    const BenchPeer::PeerRun run = BenchPeer::Run(
+        QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-E"), QStringLiteral("-i"), pattern, root});
+    lines = BenchPeer::SumOfCounts(run.output);
+    return run.seconds;
 }
 } // namespace
 

@@ -1,11 +1,14 @@
 // The session-line reader, the session builder and the history model on any text: the cheap
 // test never turns away a line the reader would take, names and sessions stay consistent, and
-// the model's rows stay bounded whatever dates the lines hold.
+// the model's rows stay bounded whatever dates the lines hold. A line read straight from its
+// bytes reads as its decoded text does.
 #include "FuzzCheck.h"
 
 #include "history/HistoryModel.h"
 #include "history/SessionBuilder.h"
 #include "history/SessionLine.h"
+#include "history/SessionLineBytes.h"
+#include "viewer/LogDecoding.h"
 
 #include <QStringTokenizer>
 
@@ -38,6 +41,29 @@ void checkModel(const History::SessionLog& log, const History::HistoryModel& mod
     FUZZ_CHECK(perHour == model.totals.sessions, "logons per hour add up to " << perHour);
 }
 
+// The reading from bytes, where it reads the line at all, is the decoded line's.
+void checkBytesReading(QStringView line)
+{
+    using namespace History;
+    const QByteArray bytes = line.toUtf8();
+    ByteSessionLine fast;
+    if (!ReadSessionLineBytes(bytes, &fast))
+        return;
+    LineDecoder decoder(LogEncoding::Ansi);
+    const SessionLine plain = ParseSessionLine(decoder.decode(bytes));
+    FUZZ_CHECK(fast.kind == plain.kind, "kind " << int(fast.kind) << " from bytes, " << int(plain.kind) << " decoded: "
+                                               << Fuzz::show(line.toString()));
+    if (fast.kind == LineKind::Other)
+        return;
+    FUZZ_CHECK(QDate::fromJulianDay(fast.day + 2440588) == plain.date, "date of " << Fuzz::show(line.toString()));
+    if (fast.kind == LineKind::Day)
+        return;
+    auto same = [](std::string_view a, const QString& b) { return QString::fromLatin1(a.data(), qsizetype(a.size())) == b; };
+    FUZZ_CHECK(fast.marker == plain.marker && fast.seconds == plain.time.msecsSinceStartOfDay() / 1000 &&
+                   same(fast.server, plain.server) && same(fast.computer, plain.computer) && same(fast.user, plain.user),
+               "read otherwise from bytes: " << Fuzz::show(line.toString()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -65,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (parsed.kind == LineKind::Day)
             FUZZ_CHECK(parsed.date.isValid(), "a day line without a date: " << Fuzz::show(line.toString()));
+        checkBytesReading(line);
         builder.addLine(number, line);
         listening.addLine(number, line);
         ++number;

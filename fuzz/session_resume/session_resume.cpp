@@ -1,6 +1,7 @@
 // The session index's reading of a log in two goes: the first part of the file read, the rest
 // appended (the cut anywhere: inside a line, between CR and LF, inside a UTF-16 unit), then read
-// on from the resume point. Its sessions must be those of reading the whole file at once.
+// on from the resume point. Its sessions must be those of reading the whole file at once, and
+// those of reading it with every line decoded.
 #include "FuzzCheck.h"
 
 #include "sessions/LogReading.h"
@@ -12,19 +13,16 @@
 
 namespace {
 
-using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, int, QString>;
+using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, int, qint64, qint32>;
 
-Row RowOf(const Sessions::FoundSession& s)
-{
-    return {s.startLine, s.start, s.end, s.endedBefore, s.endLine, s.user, s.computer, s.server, s.marker, s.logonLine};
-}
-
-std::vector<Row> Rows(const std::vector<Sessions::FoundSession>& sessions, bool withProvisional)
+std::vector<Row> Rows(const Sessions::LogReading& reading, bool withProvisional)
 {
     std::vector<Row> rows;
-    for (const Sessions::FoundSession& s : sessions) {
+    const QStringList& n = reading.names;
+    for (const Sessions::FoundSession& s : reading.sessions) {
         if (withProvisional || !s.provisional)
-            rows.push_back(RowOf(s));
+            rows.push_back({s.startLine, s.start, s.end, s.endedBefore, s.endLine, n[s.user], n[s.computer], n[s.server],
+                            s.marker, s.logonLine.offset, s.logonLine.length});
     }
     return rows;
 }
@@ -52,14 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(rest.fromStart == (cut < 3), "cut at " << cut << ", read from the start: " << rest.fromStart);
     const Sessions::LogReading whole = Sessions::ReadLogSessions(path, nullptr, nullptr);
 
-    std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : Rows(first.sessions, false);
-    const std::vector<Row> after = Rows(rest.sessions, true);
+    std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : Rows(first, false);
+    const std::vector<Row> after = Rows(rest, true);
     twoGoes.insert(twoGoes.end(), after.begin(), after.end());
-    std::vector<Row> once = Rows(whole.sessions, true);
+    std::vector<Row> once = Rows(whole, true);
     std::sort(twoGoes.begin(), twoGoes.end());
     std::sort(once.begin(), once.end());
     FUZZ_CHECK(twoGoes == once, "cut at " << cut << ": " << twoGoes.size() << " sessions in two goes, " << once.size()
                                           << " at once, in " << Fuzz::show(bytes));
+    // Lines read from their bytes give what their decoded text gives.
+    std::vector<Row> plain = Rows(Sessions::ReadLogSessions(path, nullptr, nullptr, Sessions::LineReading::Plain), true);
+    std::sort(plain.begin(), plain.end());
+    FUZZ_CHECK(plain == once, "read from bytes: " << once.size() << " sessions, decoded: " << plain.size() << ", in "
+                                                  << Fuzz::show(bytes));
     FUZZ_CHECK(rest.resume.offset == whole.resume.offset && rest.resume.line == whole.resume.line,
                "resume points differ: " << rest.resume.offset << " and " << whole.resume.offset);
     return 0;

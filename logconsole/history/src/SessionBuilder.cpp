@@ -14,6 +14,25 @@ QDateTime FromWallSeconds(WallSeconds seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
+namespace {
+
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+void AppendUtf8(std::string& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out.append(utf8.constData(), std::size_t(utf8.size()));
+}
+
+// Case folding of ASCII is its lower case: the same key as the text reader's for these names.
+void AppendAsciiFolded(std::string& out, std::string_view text)
+{
+    for (const char c : text)
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+}
+
+} // namespace
+
 int SessionBuilder::intern(const QString& name)
 {
     const auto it = nameIndex_.constFind(name);
@@ -25,7 +44,48 @@ int SessionBuilder::intern(const QString& name)
     return index;
 }
 
-void SessionBuilder::addLine(qint64 lineNumber, QStringView text)
+int SessionBuilder::internBytes(std::string_view name)
+{
+    if (const auto it = byteNameIndex_.find(name); it != byteNameIndex_.end())
+        return it->second;
+    const int index = intern(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    byteNameIndex_.emplace(std::string(name), index);
+    return index;
+}
+
+template <class MakeLogon>
+void SessionBuilder::pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, MakeLogon&& makeLogon)
+{
+    if (kind == LineKind::Logon) {
+        Pending next;
+        next.session.start = at;
+        next.session.startLine = lineNumber;
+        makeLogon(next);
+        const auto it = pending_.find(key_);
+        if (it != pending_.end()) {
+            // A second logon without a logoff between: the first one ended unrecorded.
+            it->second.session.endedBefore = at;
+            decided(it->second);
+            it->second = std::move(next);
+        } else {
+            pending_.emplace(key_, std::move(next));
+        }
+        return;
+    }
+
+    const auto it = pending_.find(key_);
+    // A logoff before its logon's time cannot close it: the logon stays open.
+    if (it == pending_.end() || it->second.session.start > at) {
+        ++log_.logoffsWithoutLogon;
+        return;
+    }
+    it->second.session.end = at;
+    it->second.session.endLine = lineNumber;
+    decided(it->second);
+    pending_.erase(it);
+}
+
+void SessionBuilder::addLine(qint64 lineNumber, QStringView text, LinePlace place)
 {
     log_.lines = std::max(log_.lines, lineNumber + 1);
     if (!MayBeSessionLine(text))
@@ -59,48 +119,55 @@ void SessionBuilder::addLine(qint64 lineNumber, QStringView text)
         unreadable();
         return;
     }
-    const WallSeconds at = ToWallSeconds(date, line.time);
-    const QString key = line.user.toCaseFolded() + QLatin1Char('\n') + line.computer.toCaseFolded();
-
-    if (line.kind == LineKind::Logon) {
-        Pending next;
-        Session& session = next.session;
-        session.start = at;
-        session.startLine = lineNumber;
-        session.user = intern(line.user);
-        session.computer = intern(line.computer);
-        session.server = intern(line.server);
-        session.marker = line.marker;
+    key_.clear();
+    AppendUtf8(key_, line.user.toCaseFolded());
+    key_.push_back('\n');
+    AppendUtf8(key_, line.computer.toCaseFolded());
+    pairLine(line.kind, ToWallSeconds(date, line.time), lineNumber, [&](Pending& next) {
+        next.session.user = intern(line.user);
+        next.session.computer = intern(line.computer);
+        next.session.server = intern(line.server);
+        next.session.marker = line.marker;
+        next.place = place;
         if (listener_)
             next.logonLine = text.toString();
-        const auto it = pending_.find(key);
-        if (it != pending_.end()) {
-            // A second logon without a logoff between: the first one ended unrecorded.
-            it->session.endedBefore = at;
-            decided(*it);
-            *it = std::move(next);
-        } else {
-            pending_.insert(key, std::move(next));
-        }
-        return;
-    }
+    });
+}
 
-    const auto it = pending_.find(key);
-    // A logoff before its logon's time cannot close it: the logon stays open.
-    if (it == pending_.end() || it->session.start > at) {
-        ++log_.logoffsWithoutLogon;
+void SessionBuilder::addLine(qint64 lineNumber, const ByteSessionLine& line, QByteArrayView bytes, LinePlace place)
+{
+    log_.lines = std::max(log_.lines, lineNumber + 1);
+    switch (line.kind) {
+    case LineKind::Day:
+        day_ = QDate::fromJulianDay(line.day + kUnixEpochJulianDay);
+        return;
+    case LineKind::Logon:
+    case LineKind::Logoff:
+        break;
+    default:
         return;
     }
-    it->session.end = at;
-    it->session.endLine = lineNumber;
-    decided(*it);
-    pending_.erase(it);
+    key_.clear();
+    AppendAsciiFolded(key_, line.user);
+    key_.push_back('\n');
+    AppendAsciiFolded(key_, line.computer);
+    pairLine(line.kind, line.day * 86400 + line.seconds, lineNumber, [&](Pending& next) {
+        next.session.user = internBytes(line.user);
+        next.session.computer = internBytes(line.computer);
+        next.session.server = internBytes(line.server);
+        next.session.marker = line.marker;
+        next.place = place;
+        if (listener_)
+            next.logonLine = QString::fromLatin1(bytes);
+    });
 }
 
 void SessionBuilder::decided(Pending& pending)
 {
     if (listener_)
         listener_(pending.session, pending.logonLine);
+    else if (placeListener_)
+        placeListener_(pending.session, pending.place);
     else if (log_.sessions.size() < kept_)
         log_.sessions.push_back(pending.session);
     else
@@ -111,9 +178,10 @@ std::vector<SessionBuilder::WaitingLogon> SessionBuilder::waitingLogons() const
 {
     std::vector<WaitingLogon> waiting;
     waiting.reserve(std::size_t(pending_.size()));
-    for (const Pending& pending : pending_) {
+    for (const auto& [key, pending] : pending_) {
         const Session& s = pending.session;
-        waiting.push_back({s, log_.names[s.user], log_.names[s.computer], log_.names[s.server], pending.logonLine});
+        waiting.push_back({s, log_.names[s.user], log_.names[s.computer], log_.names[s.server], pending.logonLine,
+                           pending.place});
     }
     std::sort(waiting.begin(), waiting.end(), [](const WaitingLogon& a, const WaitingLogon& b) {
         return a.session.startLine < b.session.startLine;
@@ -135,7 +203,12 @@ void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
         pending.session.server = intern(w.server);
         if (listener_)
             pending.logonLine = w.logonLine;
-        pending_.insert(w.user.toCaseFolded() + QLatin1Char('\n') + w.computer.toCaseFolded(), std::move(pending));
+        pending.place = w.place;
+        key_.clear();
+        AppendUtf8(key_, w.user.toCaseFolded());
+        key_.push_back('\n');
+        AppendUtf8(key_, w.computer.toCaseFolded());
+        pending_.insert_or_assign(key_, std::move(pending));
     }
 }
 
@@ -144,7 +217,7 @@ SessionLog SessionBuilder::finish(bool complete)
     // The ones still open, in the order of their logon lines.
     std::vector<Pending*> open;
     open.reserve(std::size_t(pending_.size()));
-    for (Pending& pending : pending_)
+    for (auto& [key, pending] : pending_)
         open.push_back(&pending);
     std::sort(open.begin(), open.end(),
               [](const Pending* a, const Pending* b) { return a->session.startLine < b->session.startLine; });
@@ -157,6 +230,7 @@ SessionLog SessionBuilder::finish(bool complete)
     SessionLog out = std::move(log_);
     log_ = SessionLog();
     nameIndex_.clear();
+    byteNameIndex_.clear();
     pending_.clear();
     day_ = QDate();
     return out;

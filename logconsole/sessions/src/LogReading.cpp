@@ -70,7 +70,8 @@ bool StillHolds(int fd, qint64 size, const ResumePoint& from, qint64& counted)
 
 } // namespace
 
-LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel)
+LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel,
+                           LineReading lines)
 {
     LogReading reading;
     const OpenFile file(path);
@@ -95,12 +96,11 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
 
     bool provisional = false;
     std::optional<History::SessionBuilder> builder;
-    builder.emplace([&](const History::Session& s, const QString& logonLine) {
-        const QStringList& names = builder->names();
+    builder.emplace(History::SessionBuilder::ByPlace(), [&](const History::Session& s, History::LinePlace logonLine) {
         FoundSession found;
-        found.user = names[s.user];
-        found.computer = names[s.computer];
-        found.server = names[s.server];
+        found.user = s.user;
+        found.computer = s.computer;
+        found.server = s.server;
         found.start = s.start;
         found.end = s.end;
         found.endedBefore = s.endedBefore;
@@ -109,26 +109,38 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         found.marker = int(s.marker);
         found.logonLine = logonLine;
         found.provisional = provisional;
-        reading.sessions.push_back(std::move(found));
+        reading.sessions.push_back(found);
     });
 
     std::optional<LineSplitter> splitter;
     std::optional<LineDecoder> decoder;
     QString text;
     qint64 lineNumber = 0;
-    auto onLine = [&](FileOffset, QByteArrayView bytes) {
+    // Bytes of UTF-16 are never read as they stand.
+    bool fromBytes = false;
+    History::ByteSessionLine parsed;
+    auto onLine = [&](FileOffset offset, QByteArrayView bytes) {
+        const History::LinePlace place{offset.value, qint32(std::min<qsizetype>(bytes.size(), INT32_MAX))};
+        if (fromBytes && History::ReadSessionLineBytes(bytes, &parsed)) {
+            builder->addLine(lineNumber++, parsed, bytes, place);
+            return;
+        }
         decoder->decode(bytes, &text);
-        builder->addLine(lineNumber++, text);
+        builder->addLine(lineNumber++, text, place);
+    };
+    auto setEncoding = [&](LogEncoding encoding) {
+        decoder.emplace(encoding);
+        reading.resume.encoding = encoding;
+        fromBytes = lines == LineReading::Fast && codeUnitBytes(encoding) == 1;
     };
 
     qint64 position = 0;
     if (goOn) {
         builder->resume(from->day, from->waiting);
         splitter.emplace(FileOffset(from->offset), from->encoding, from->afterCr);
-        decoder.emplace(from->encoding);
+        setEncoding(from->encoding);
         lineNumber = from->line;
         position = from->offset;
-        reading.resume.encoding = from->encoding;
     }
 
     QByteArray block(kBlockBytes, Qt::Uninitialized);
@@ -151,8 +163,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
             // The first block: its mark tells the encoding.
             const ByteOrderMark mark = detectByteOrderMark(bytes.first(std::min<qsizetype>(3, bytes.size())));
             splitter.emplace(FileOffset(mark.length), mark.encoding);
-            decoder.emplace(mark.encoding);
-            reading.resume.encoding = mark.encoding;
+            setEncoding(mark.encoding);
             bytes = bytes.sliced(mark.length);
         }
         position += got;
@@ -163,7 +174,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     if (!splitter) {
         // An empty log.
         splitter.emplace(FileOffset(0), LogEncoding::Ansi);
-        decoder.emplace(LogEncoding::Ansi);
+        setEncoding(LogEncoding::Ansi);
     }
 
     ResumePoint& resume = reading.resume;
@@ -178,7 +189,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         provisional = true;
         splitter->finish(onLine);
     }
-    builder->finish();
+    reading.names = builder->finish().names;
 
     resume.headLength = std::min(size, kHeadCheckBytes);
     const qint64 tailStart = std::max<qint64>(0, resume.offset - kTailCheckBytes);
@@ -190,6 +201,19 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     resume.tailCheck = Digest(*tail);
     reading.status = ReadStatus::Done;
     return reading;
+}
+
+QString ReadLineText(const QString& path, LogEncoding encoding, History::LinePlace place)
+{
+    if (place.offset < 0 || place.length < 0)
+        return {};
+    const OpenFile file(path);
+    qint64 counted = 0;
+    const std::optional<QByteArray> bytes = file.fd() < 0 ? std::nullopt : ReadAt(file.fd(), place.offset, place.length, counted);
+    if (!bytes)
+        return {};
+    LineDecoder decoder(encoding);
+    return decoder.decode(*bytes);
 }
 
 } // namespace Sessions

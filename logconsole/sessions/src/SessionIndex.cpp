@@ -2,6 +2,7 @@
 
 #include "sessions/CacheFile.h"
 #include "sessions/LogReading.h"
+#include "sessions/SessionPacking.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -22,20 +24,12 @@ namespace {
 // "VSKS": tells our files from any other SQLite file.
 constexpr qint64 kApplicationId = 0x56534B53;
 // Raised whenever the tables change shape: an older file is then built anew.
-constexpr qint64 kFormatVersion = 2;
+constexpr qint64 kFormatVersion = 3;
 
-// The look-up indexes of the sessions: dropped while a whole store is read into an empty
-// file and made once at the end, which is much faster than keeping them up row by row.
-const char* const kSessionIndexes = R"(
-CREATE INDEX IF NOT EXISTS sessions_by_log ON sessions(log, provisional);
-CREATE INDEX IF NOT EXISTS sessions_by_computer ON sessions(computer, start);
-CREATE INDEX IF NOT EXISTS sessions_by_user ON sessions(user, start);
-CREATE INDEX IF NOT EXISTS sessions_open ON sessions(log) WHERE end IS NULL AND ended_before IS NULL;
-)";
-const char* const kDropSessionIndexes =
-    "DROP INDEX IF EXISTS sessions_by_log; DROP INDEX IF EXISTS sessions_by_computer; "
-    "DROP INDEX IF EXISTS sessions_by_user; DROP INDEX IF EXISTS sessions_open";
-
+// A log's sessions are kept in blocks, one per reading, packed (SessionPacking): the
+// sessions decided before the resume point settled, the others in the log's provisional block,
+// which the next reading replaces. names tells in which logs a user or computer appears (by its
+// case-folded name), so that a question reads only the blocks of those logs.
 const char* const kSchema = R"(
 CREATE TABLE store(path TEXT NOT NULL);
 CREATE TABLE logs(
@@ -45,22 +39,13 @@ CREATE TABLE logs(
   entry TEXT NOT NULL,
   size INTEGER NOT NULL, modified INTEGER NOT NULL, inode INTEGER NOT NULL, device INTEGER NOT NULL,
   generation INTEGER NOT NULL,
-  resume_offset INTEGER NOT NULL, resume_line INTEGER NOT NULL, after_cr INTEGER NOT NULL,
-  resume_day INTEGER, encoding INTEGER NOT NULL, text_ended INTEGER NOT NULL,
-  head_check BLOB NOT NULL, head_length INTEGER NOT NULL, tail_check BLOB NOT NULL);
-CREATE TABLE names(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, key TEXT NOT NULL);
-CREATE INDEX names_by_key ON names(key);
-CREATE TABLE sessions(
-  log INTEGER NOT NULL,
-  user INTEGER NOT NULL, computer INTEGER NOT NULL, server INTEGER NOT NULL,
-  start INTEGER NOT NULL, end INTEGER, ended_before INTEGER,
-  start_line INTEGER NOT NULL, end_line INTEGER NOT NULL,
-  marker INTEGER NOT NULL, logon_line TEXT NOT NULL, provisional INTEGER NOT NULL);
-CREATE TABLE waiting(
-  log INTEGER NOT NULL,
-  user TEXT NOT NULL, computer TEXT NOT NULL, server TEXT NOT NULL,
-  start INTEGER NOT NULL, start_line INTEGER NOT NULL, marker INTEGER NOT NULL, logon_line TEXT NOT NULL);
-CREATE INDEX waiting_by_log ON waiting(log);
+  state BLOB NOT NULL,
+  blocks BLOB NOT NULL,
+  provisional INTEGER,
+  settled_open INTEGER NOT NULL,
+  provisional_open INTEGER NOT NULL);
+CREATE TABLE blocks(id INTEGER PRIMARY KEY, sessions BLOB NOT NULL);
+CREATE TABLE names(key TEXT PRIMARY KEY, logs BLOB NOT NULL) WITHOUT ROWID;
 )";
 
 using StoredLog = SessionIndex::KnownLog;
@@ -71,20 +56,11 @@ struct Job {
     std::optional<ResumePoint> from;   // set: read what was appended
 };
 
-qint64 Nullable(History::WallSeconds s, bool& isNull)
+qint64 StillOpen(const std::vector<FoundSession>& sessions, bool provisional)
 {
-    isNull = s == History::kNoTime;
-    return s;
-}
-
-void BindTime(Statement& st, int index, History::WallSeconds s)
-{
-    bool isNull = false;
-    const qint64 value = Nullable(s, isNull);
-    if (isNull)
-        st.bindNull(index);
-    else
-        st.bind(index, value);
+    return std::count_if(sessions.begin(), sessions.end(), [&](const FoundSession& s) {
+        return s.provisional == provisional && s.end == History::kNoTime && s.endedBefore == History::kNoTime;
+    });
 }
 
 } // namespace
@@ -204,7 +180,7 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
         if (!readHeader(applicationId, version, objects))
             return failed();
         if (applicationId == 0 && objects == 0) {
-            if (!db_.exec(kSchema) || !db_.exec(kSessionIndexes))
+            if (!db_.exec(kSchema))
                 return failed();
             Statement store = db_.prepare("INSERT INTO store(path) VALUES(?1)");
             store.bind(1, storePath_);
@@ -261,6 +237,28 @@ bool SessionIndex::setAside()
     }
     setAsideNotice_ = target;
     return true;
+}
+
+bool SessionIndex::dropLog(qint64 id)
+{
+    Statement row = db_.prepare("SELECT blocks, provisional FROM logs WHERE id=?1");
+    row.bind(1, id);
+    if (row.step()) {
+        std::vector<qint64> blocks;
+        UnpackIds(row.blob(0), &blocks); // what cannot be read is left behind, never read again
+        if (!row.isNull(1))
+            blocks.push_back(row.integer(1));
+        Statement drop = db_.prepare("DELETE FROM blocks WHERE id=?1");
+        for (const qint64 block : blocks) {
+            drop.reset();
+            drop.bind(1, block);
+            drop.step();
+        }
+    }
+    Statement log = db_.prepare("DELETE FROM logs WHERE id=?1");
+    log.bind(1, id);
+    log.step();
+    return db_.status().ok();
 }
 
 UpdateResult SessionIndex::update(const std::atomic<bool>& cancel, const ProgressFunction& progress)
@@ -345,11 +343,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     // that their start and the bytes before that point are still the same).
     std::vector<Job> jobs;
     {
-        Statement point = db_.prepare(
-            "SELECT resume_offset, resume_line, after_cr, resume_day, encoding, text_ended, head_check, head_length, "
-            "tail_check FROM logs WHERE id=?1");
-        Statement waiting = db_.prepare(
-            "SELECT user, computer, server, start, start_line, marker, logon_line FROM waiting WHERE log=?1 ORDER BY start_line");
+        Statement point = db_.prepare("SELECT state FROM logs WHERE id=?1");
         for (const ListedLog& log : listed) {
             auto it = stored.find(log.path);
             if (it == stored.end()) {
@@ -365,30 +359,11 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             if (sameFile && log.stamp.size >= was.size) {
                 point.reset();
                 point.bind(1, it->id);
+                ResumePoint from;
                 if (point.step()) {
-                    ResumePoint from;
-                    from.offset = point.integer(0);
-                    from.line = point.integer(1);
-                    from.afterCr = point.integer(2) != 0;
-                    if (!point.isNull(3))
-                        from.day = QDate::fromJulianDay(point.integer(3));
-                    from.encoding = LogEncoding(point.integer(4));
-                    from.textEnded = point.integer(5) != 0;
-                    from.headCheck = point.blob(6);
-                    from.headLength = point.integer(7);
-                    from.tailCheck = point.blob(8);
-                    waiting.reset();
-                    waiting.bind(1, it->id);
-                    while (waiting.step()) {
-                        History::SessionBuilder::WaitingLogon w;
-                        w.user = waiting.text(0);
-                        w.computer = waiting.text(1);
-                        w.server = waiting.text(2);
-                        w.session.start = waiting.integer(3);
-                        w.session.startLine = waiting.integer(4);
-                        w.session.marker = History::LogonMarker(waiting.integer(5));
-                        w.logonLine = waiting.text(6);
-                        from.waiting.push_back(std::move(w));
+                    if (!UnpackReadState(point.blob(0), &from)) {
+                        db_.setDamaged(QStringLiteral("a log's read state cannot be read"));
+                        return fail();
                     }
                     job.from = std::move(from);
                 }
@@ -399,20 +374,6 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         }
     }
 
-    // An empty file takes the whole store: its look-up indexes are made at the end.
-    const bool wholeStore = stored.isEmpty() && !listed.empty();
-    if (wholeStore && !db_.exec(kDropSessionIndexes))
-        return fail();
-    struct RemakeIndexes {
-        Database& db;
-        bool needed;
-        ~RemakeIndexes()
-        {
-            if (needed)
-                db.exec(kSessionIndexes);
-        }
-    } remake{db_, wholeStore};
-
     // Logs gone from the store leave the index.
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (!it->seen)
@@ -422,15 +383,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         Transaction remove(db_);
         if (!remove.begun())
             return fail();
-        Statement dropSessions = db_.prepare("DELETE FROM sessions WHERE log=?1");
-        Statement dropWaiting = db_.prepare("DELETE FROM waiting WHERE log=?1");
-        Statement dropLog = db_.prepare("DELETE FROM logs WHERE id=?1");
         for (const QString& path : std::as_const(dropped)) {
-            for (Statement* st : {&dropSessions, &dropWaiting, &dropLog}) {
-                st->reset();
-                st->bind(1, stored.value(path).id);
-                st->step();
-            }
+            if (!dropLog(stored.value(path).id))
+                return fail();
             ++result.removed;
         }
         if (!db_.status().ok() || !remove.commit())
@@ -491,66 +446,67 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             t.join();
     };
 
-    Statement generationOf = db_.prepare("SELECT generation FROM logs WHERE id=?1");
+    Statement current = db_.prepare("SELECT generation, blocks, provisional, settled_open FROM logs WHERE id=?1");
     Statement idOf = db_.prepare("SELECT id FROM logs WHERE path=?1");
-    Statement dropAll = db_.prepare("DELETE FROM sessions WHERE log=?1");
-    Statement dropProvisional = db_.prepare("DELETE FROM sessions WHERE log=?1 AND provisional=1");
-    Statement dropWaiting = db_.prepare("DELETE FROM waiting WHERE log=?1");
-    Statement dropLog = db_.prepare("DELETE FROM logs WHERE id=?1");
+    Statement dropBlock = db_.prepare("DELETE FROM blocks WHERE id=?1");
+    Statement insertBlock = db_.prepare("INSERT INTO blocks(sessions) VALUES(?1)");
     Statement insertLog = db_.prepare(
-        "INSERT INTO logs(path, category, entry, size, modified, inode, device, generation, resume_offset, resume_line, "
-        "after_cr, resume_day, encoding, text_ended, head_check, head_length, tail_check) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+        "INSERT INTO logs(path, category, entry, size, modified, inode, device, generation, state, blocks, provisional, "
+        "settled_open, provisional_open) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?9, ?10, ?11, ?12)");
     Statement updateLog = db_.prepare(
-        "UPDATE logs SET size=?2, modified=?3, inode=?4, device=?5, generation=generation+1, resume_offset=?6, "
-        "resume_line=?7, after_cr=?8, resume_day=?9, encoding=?10, text_ended=?11, head_check=?12, head_length=?13, "
-        "tail_check=?14 WHERE id=?1");
-    Statement insertSession = db_.prepare(
-        "INSERT INTO sessions(log, user, computer, server, start, end, ended_before, start_line, "
-        "end_line, marker, logon_line, provisional) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-    Statement findName = db_.prepare("SELECT id FROM names WHERE name=?1");
-    Statement insertName = db_.prepare("INSERT INTO names(name, key) VALUES(?1, ?2)");
-    QHash<QString, qint64> nameIds;
-    // Each name is stored once; sessions hold its number.
-    auto nameId = [&](const QString& name) -> qint64 {
-        if (const auto it = nameIds.constFind(name); it != nameIds.constEnd())
-            return *it;
-        qint64 id = 0;
-        findName.reset();
-        findName.bind(1, name);
-        if (findName.step()) {
-            id = findName.integer(0);
-        } else {
-            insertName.reset();
-            insertName.bind(1, name).bind(2, name.toCaseFolded());
-            insertName.step();
-            id = db_.lastInsertId();
-        }
-        nameIds.insert(name, id);
-        return id;
-    };
-    Statement insertWaiting = db_.prepare(
-        "INSERT INTO waiting(log, user, computer, server, start, start_line, marker, logon_line) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        "UPDATE logs SET size=?2, modified=?3, inode=?4, device=?5, generation=generation+1, state=?6, blocks=?7, "
+        "provisional=?8, settled_open=?9, provisional_open=?10 WHERE id=?1");
 
-    auto run = [this](Statement& st, qint64 id) {
-        st.reset();
-        st.bind(1, id);
-        st.step();
+    // The logs each user or computer name appears in, merged into the names table at each commit.
+    // A log always appears under its own name, linked when it is first written.
+    QHash<QString, std::vector<qint64>> links;
+
+    auto addBlock = [&](const QByteArray& packed) -> qint64 {
+        insertBlock.reset();
+        insertBlock.bind(1, packed);
+        insertBlock.step();
+        return db_.lastInsertId();
     };
 
     // Writes one reading; false on a database error.
     auto write = [&](const Job& job, const LogReading& reading) {
         qint64 id = 0;
+        std::vector<qint64> blocks;
+        qint64 settledOpen = 0;
         if (job.stored) {
             // Another console may have written this log since it was planned: its work stands.
-            generationOf.reset();
-            generationOf.bind(1, job.stored->id);
-            if (!generationOf.step())
+            current.reset();
+            current.bind(1, job.stored->id);
+            if (!current.step())
                 return db_.status().ok();
-            if (generationOf.integer(0) != job.stored->generation)
+            if (current.integer(0) != job.stored->generation)
                 return true;
             id = job.stored->id;
+            if (reading.status != ReadStatus::Done) {
+                // Unreadable now: what the index held of it may no longer be true.
+                dropped << job.log->path;
+                return dropLog(id);
+            }
+            if (!UnpackIds(current.blob(1), &blocks)) {
+                db_.setDamaged(QStringLiteral("a log's blocks cannot be read"));
+                return false;
+            }
+            // Its provisional sessions are read again, and all of them when read from its start.
+            if (!current.isNull(2)) {
+                dropBlock.reset();
+                dropBlock.bind(1, current.integer(2));
+                dropBlock.step();
+            }
+            settledOpen = current.integer(3);
+            if (reading.fromStart) {
+                for (const qint64 block : blocks) {
+                    dropBlock.reset();
+                    dropBlock.bind(1, block);
+                    dropBlock.step();
+                }
+                blocks.clear();
+                settledOpen = 0;
+            }
         } else {
             idOf.reset();
             idOf.bind(1, job.log->path);
@@ -558,67 +514,82 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 return true;
             if (!db_.status().ok())
                 return false;
+            if (reading.status != ReadStatus::Done)
+                return true;
         }
-        if (reading.status != ReadStatus::Done) {
-            // Unreadable now: what the index held of it may no longer be true.
-            if (id) {
-                run(dropAll, id);
-                run(dropWaiting, id);
-                run(dropLog, id);
-                dropped << job.log->path;
-            }
-            return db_.status().ok();
-        }
-        const ResumePoint& r = reading.resume;
+        if (std::any_of(reading.sessions.begin(), reading.sessions.end(), [](const FoundSession& s) { return !s.provisional; }))
+            blocks.push_back(addBlock(PackSessions(reading.names, reading.sessions, false)));
+        settledOpen += StillOpen(reading.sessions, false);
+        qint64 provisional = 0;
+        if (std::any_of(reading.sessions.begin(), reading.sessions.end(), [](const FoundSession& s) { return s.provisional; }))
+            provisional = addBlock(PackSessions(reading.names, reading.sessions, true));
+        const qint64 provisionalOpen = StillOpen(reading.sessions, true);
+
         const FileStamp& s = reading.stamp;
         // What was read of the log, in the same order in both statements from `first` on.
         auto bindReadState = [&](Statement& st, int first) {
             st.bind(first, s.size).bind(first + 1, s.modifiedNs).bind(first + 2, s.inode).bind(first + 3, s.device);
-            st.bind(first + 4, r.offset).bind(first + 5, r.line).bind(first + 6, qint64(r.afterCr));
-            if (r.day.isValid())
-                st.bind(first + 7, r.day.toJulianDay());
+            st.bind(first + 4, PackReadState(reading.resume)).bind(first + 5, PackIds(blocks));
+            if (provisional)
+                st.bind(first + 6, provisional);
             else
-                st.bindNull(first + 7);
-            st.bind(first + 8, qint64(r.encoding)).bind(first + 9, qint64(r.textEnded)).bind(first + 10, r.headCheck);
-            st.bind(first + 11, r.headLength).bind(first + 12, r.tailCheck);
+                st.bindNull(first + 6);
+            st.bind(first + 7, settledOpen).bind(first + 8, provisionalOpen);
         };
         if (id) {
-            run(reading.fromStart ? dropAll : dropProvisional, id);
-            run(dropWaiting, id);
-            Statement& st = updateLog;
-            st.reset();
-            st.bind(1, id);
-            bindReadState(st, 2);
-            st.step();
+            updateLog.reset();
+            updateLog.bind(1, id);
+            bindReadState(updateLog, 2);
+            updateLog.step();
             newState.push_back({job.log->path, {id, s, job.stored->generation + 1, true}});
         } else {
-            Statement& st = insertLog;
-            st.reset();
-            st.bind(1, job.log->path).bind(2, qint64(job.log->category)).bind(3, job.log->entry);
-            bindReadState(st, 4);
-            st.step();
+            insertLog.reset();
+            insertLog.bind(1, job.log->path).bind(2, qint64(job.log->category)).bind(3, job.log->entry);
+            bindReadState(insertLog, 4);
+            insertLog.step();
             id = db_.lastInsertId();
             newState.push_back({job.log->path, {id, s, 1, true}});
+            links[job.log->entry.toCaseFolded()].push_back(id);
         }
-        for (const FoundSession& f : reading.sessions) {
-            Statement& st = insertSession;
-            st.reset();
-            const qint64 user = nameId(f.user), computer = nameId(f.computer), server = nameId(f.server);
-            st.reset();
-            st.bind(1, id).bind(2, user).bind(3, computer).bind(4, server).bind(5, f.start);
-            BindTime(st, 6, f.end);
-            BindTime(st, 7, f.endedBefore);
-            st.bind(8, f.startLine).bind(9, f.endLine).bind(10, qint64(f.marker)).bind(11, f.logonLine);
-            st.bind(12, qint64(f.provisional));
-            st.step();
+        // Servers are never asked about: only users and computers are linked.
+        std::vector<bool> named(std::size_t(reading.names.size()), false);
+        for (const FoundSession& f : reading.sessions)
+            named[std::size_t(f.user)] = named[std::size_t(f.computer)] = true;
+        const QString own = job.log->entry.toCaseFolded();
+        for (std::size_t n = 0; n < named.size(); ++n) {
+            if (!named[n])
+                continue;
+            QString key = reading.names[qsizetype(n)].toCaseFolded();
+            if (key != own)
+                links[std::move(key)].push_back(id);
         }
-        for (const History::SessionBuilder::WaitingLogon& w : r.waiting) {
-            Statement& st = insertWaiting;
-            st.reset();
-            st.bind(1, id).bind(2, w.user).bind(3, w.computer).bind(4, w.server).bind(5, w.session.start);
-            st.bind(6, w.session.startLine).bind(7, qint64(w.session.marker)).bind(8, w.logonLine);
-            st.step();
+        return db_.status().ok();
+    };
+
+    Statement linksOf = db_.prepare("SELECT logs FROM names WHERE key=?1");
+    Statement putLinks = db_.prepare("INSERT OR REPLACE INTO names(key, logs) VALUES(?1, ?2)");
+    // The links found since the last commit, added to what the table holds.
+    auto writeLinks = [&] {
+        for (auto it = links.begin(); it != links.end(); ++it) {
+            std::vector<qint64> ids;
+            linksOf.reset();
+            linksOf.bind(1, it.key());
+            if (linksOf.step() && !UnpackIds(linksOf.blob(0), &ids)) {
+                db_.setDamaged(QStringLiteral("a name's logs cannot be read"));
+                return false;
+            }
+            const std::size_t before = ids.size();
+            for (const qint64 id : *it) {
+                if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
+            }
+            if (ids.size() == before)
+                continue;
+            putLinks.reset();
+            putLinks.bind(1, it.key()).bind(2, PackIds(ids));
+            putLinks.step();
         }
+        links.clear();
         return db_.status().ok();
     };
 
@@ -667,6 +638,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             if (progress)
                 progress(int(written), int(jobs.size()));
         }
+        if (ok && !writeLinks())
+            ok = false;
         if (ok && !batch.commit())
             ok = false;
         if (cancelled || cancel)

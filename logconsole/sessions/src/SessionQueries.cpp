@@ -1,75 +1,192 @@
 #include "sessions/SessionQueries.h"
 
+#include "sessions/SessionPacking.h"
+
+#include <functional>
+
 namespace Sessions {
 namespace {
 
-#define SESSION_COLUMNS                                                                                  \
-    "l.category, l.entry, l.path, u.name, c.name, v.name, s.start, s.end, s.ended_before, "            \
-    "s.start_line, s.end_line, s.logon_line "
-#define SESSION_TABLES                                                                                   \
-    "FROM sessions s JOIN logs l ON l.id = s.log JOIN names u ON u.id = s.user "                       \
-    "JOIN names c ON c.id = s.computer JOIN names v ON v.id = s.server "
+struct LogRow {
+    int category = 0;
+    QString entry;
+    QString path;
+    LogEncoding encoding = LogEncoding::Ansi;
+};
 
-IndexedSession Row(const Statement& st)
-{
-    IndexedSession s;
-    s.category = int(st.integer(0));
-    s.entry = st.text(1);
-    s.path = st.text(2);
-    s.user = st.text(3);
-    s.computer = st.text(4);
-    s.server = st.text(5);
-    s.start = st.integer(6);
-    s.end = st.isNull(7) ? History::kNoTime : st.integer(7);
-    s.endedBefore = st.isNull(8) ? History::kNoTime : st.integer(8);
-    s.startLine = st.integer(9);
-    s.endLine = st.integer(10);
-    s.logonLine = st.text(11);
-    return s;
-}
+// Called with each session of a log and, for each of its block's names, whether it is the name
+// asked about; true keeps it.
+using Keep = std::function<bool(const FoundSession&, const std::vector<char>& asked)>;
 
-// Runs a prepared query to its end; nothing when the index failed.
-template <class Bind>
-SessionList Collect(SessionIndex& index, const char* sql, Bind&& bind)
+class Collector {
+public:
+    Collector(SessionIndex& index, bool withLineText, const QString& asked = {})
+        : index_(index), db_(index.database()), withText_(withLineText), asked_(asked.toCaseFolded())
+    {
+        db_.clearStatus();
+    }
+
+    // The sessions of the log with that id that `keep` accepts; a log no longer there is skipped.
+    bool readLog(qint64 id, const Keep& keep)
+    {
+        logRow_.reset();
+        logRow_.bind(1, id);
+        if (!logRow_.step())
+            return db_.status().ok();
+        LogRow log;
+        log.category = int(logRow_.integer(0));
+        log.entry = logRow_.text(1);
+        log.path = logRow_.text(2);
+        ResumePoint state;
+        std::vector<qint64> blocks;
+        if (!UnpackReadState(logRow_.blob(3), &state) || !UnpackIds(logRow_.blob(4), &blocks))
+            return damaged();
+        log.encoding = state.encoding;
+        if (!logRow_.isNull(5))
+            blocks.push_back(logRow_.integer(5));
+        for (const qint64 block : blocks) {
+            blockRow_.reset();
+            blockRow_.bind(1, block);
+            if (!blockRow_.step())
+                return db_.status().ok() ? damaged() : false;
+            if (!UnpackSessions(blockRow_.blob(0), &block_))
+                return damaged();
+            isAsked_.assign(std::size_t(block_.names.size()), 0);
+            if (!asked_.isEmpty()) {
+                for (qsizetype n = 0; n < block_.names.size(); ++n)
+                    isAsked_[std::size_t(n)] = block_.names[n].toCaseFolded() == asked_;
+            }
+            for (const FoundSession& s : block_.sessions) {
+                if (keep(s, isAsked_))
+                    add(log, s);
+            }
+        }
+        return db_.status().ok();
+    }
+
+    // The ids of the logs a user or computer appears in.
+    std::optional<std::vector<qint64>> logsNaming(const QString& name)
+    {
+        Statement st = db_.prepare("SELECT logs FROM names WHERE key=?1");
+        st.bind(1, name.toCaseFolded());
+        std::vector<qint64> ids;
+        if (st.step() && !UnpackIds(st.blob(0), &ids)) {
+            damaged();
+            return std::nullopt;
+        }
+        if (!db_.status().ok())
+            return std::nullopt;
+        return ids;
+    }
+
+    SessionList result()
+    {
+        if (!db_.status().ok()) {
+            if (db_.status().error == DbError::Damaged)
+                index_.markDamaged();
+            return std::nullopt;
+        }
+        return std::move(rows_);
+    }
+
+private:
+    bool damaged()
+    {
+        db_.setDamaged(QStringLiteral("the sessions of a log cannot be read"));
+        return false;
+    }
+
+    void add(const LogRow& log, const FoundSession& s)
+    {
+        IndexedSession row;
+        row.category = log.category;
+        row.entry = log.entry;
+        row.path = log.path;
+        row.user = block_.names[s.user];
+        row.computer = block_.names[s.computer];
+        row.server = block_.names[s.server];
+        row.start = s.start;
+        row.end = s.end;
+        row.endedBefore = s.endedBefore;
+        row.startLine = s.startLine;
+        row.endLine = s.endLine;
+        // The line is read from the log, which holds it where the reading found it.
+        if (withText_)
+            row.logonLine = ReadLineText(log.path, log.encoding, s.logonLine);
+        rows_.push_back(std::move(row));
+    }
+
+    SessionIndex& index_;
+    Database& db_;
+    bool withText_;
+    QString asked_;
+    std::vector<char> isAsked_;
+    Statement logRow_ = db_.prepare("SELECT category, entry, path, state, blocks, provisional FROM logs WHERE id=?1");
+    Statement blockRow_ = db_.prepare("SELECT sessions FROM blocks WHERE id=?1");
+    SessionBlock block_;
+    std::vector<IndexedSession> rows_;
+};
+
+// The sessions that `keep` accepts in the logs that name `name`.
+SessionList FromLogsNaming(SessionIndex& index, const QString& name, const Keep& keep)
 {
     if (!index.isOpen())
         return std::nullopt;
-    Database& db = index.database();
-    db.clearStatus();
-    Statement st = db.prepare(sql);
-    bind(st);
-    std::vector<IndexedSession> rows;
-    while (st.step())
-        rows.push_back(Row(st));
-    if (!db.status().ok()) {
-        if (db.status().error == DbError::Damaged)
-            index.markDamaged();
-        return std::nullopt;
+    Collector collect(index, true, name);
+    if (const std::optional<std::vector<qint64>> ids = collect.logsNaming(name)) {
+        for (const qint64 id : *ids) {
+            if (!collect.readLog(id, keep))
+                break;
+        }
     }
-    return rows;
+    return collect.result();
+}
+
+// The sessions that `keep` accepts in the logs that `where` picks.
+SessionList FromEveryLog(SessionIndex& index, const char* where, bool withLineText, const Keep& keep)
+{
+    if (!index.isOpen())
+        return std::nullopt;
+    Collector collect(index, withLineText);
+    std::vector<qint64> ids;
+    {
+        Statement all = index.database().prepare((QByteArray("SELECT id FROM logs ") + where).constData());
+        while (all.step())
+            ids.push_back(all.integer(0));
+    }
+    for (const qint64 id : ids) {
+        if (!collect.readLog(id, keep))
+            break;
+    }
+    return collect.result();
 }
 
 } // namespace
 
 SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::WallSeconds at)
 {
-    return Collect(index,
-                   "SELECT " SESSION_COLUMNS SESSION_TABLES
-                   "WHERE s.computer IN (SELECT id FROM names WHERE key = ?1) AND s.start <= ?2 "
-                   "AND (CASE WHEN s.end IS NOT NULL THEN s.end > ?2 "
-                   "ELSE s.ended_before IS NULL OR s.ended_before > ?2 END)",
-                   [&](Statement& st) { st.bind(1, computer.toCaseFolded()).bind(2, at); });
+    return FromLogsNaming(index, computer, [&](const FoundSession& s, const std::vector<char>& asked) {
+        if (s.start > at || !asked[std::size_t(s.computer)])
+            return false;
+        return s.end != History::kNoTime ? s.end > at : s.endedBefore == History::kNoTime || s.endedBefore > at;
+    });
 }
 
 SessionList LastLogons(SessionIndex& index, const QString& user)
 {
-    // The latest start in each log; of two at the same time, the lower one in the log.
-    SessionList all = Collect(index,
-                              "SELECT " SESSION_COLUMNS SESSION_TABLES
-                              "WHERE s.user IN (SELECT id FROM names WHERE key = ?1) ORDER BY s.log, s.start DESC, s.start_line DESC",
-                              [&](Statement& st) { st.bind(1, user.toCaseFolded()); });
+    SessionList all = FromLogsNaming(index, user, [&](const FoundSession& s, const std::vector<char>& asked) {
+        return asked[std::size_t(s.user)] != 0;
+    });
     if (!all)
         return all;
+    // The latest start in each log; of two at the same time, the lower one in the log.
+    std::stable_sort(all->begin(), all->end(), [](const IndexedSession& a, const IndexedSession& b) {
+        if (a.path != b.path)
+            return a.path < b.path;
+        if (a.start != b.start)
+            return a.start > b.start;
+        return a.startLine > b.startLine;
+    });
     std::vector<IndexedSession> latest;
     for (IndexedSession& s : *all) {
         if (latest.empty() || latest.back().path != s.path)
@@ -80,15 +197,14 @@ SessionList LastLogons(SessionIndex& index, const QString& user)
 
 SessionList OpenSessions(SessionIndex& index)
 {
-    return Collect(index,
-                   "SELECT " SESSION_COLUMNS SESSION_TABLES
-                   "WHERE s.end IS NULL AND s.ended_before IS NULL",
-                   [](Statement&) {});
+    return FromEveryLog(index, "WHERE settled_open + provisional_open > 0", true, [](const FoundSession& s, const std::vector<char>&) {
+        return s.end == History::kNoTime && s.endedBefore == History::kNoTime;
+    });
 }
 
 SessionList AllSessions(SessionIndex& index)
 {
-    return Collect(index, "SELECT " SESSION_COLUMNS SESSION_TABLES, [](Statement&) {});
+    return FromEveryLog(index, "", false, [](const FoundSession&, const std::vector<char>&) { return true; });
 }
 
 } // namespace Sessions

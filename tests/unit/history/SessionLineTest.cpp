@@ -1,6 +1,7 @@
 // The tolerant reading of one session line: what it accepts, and what it refuses to guess.
 
 #include "history/SessionLine.h"
+#include "history/SessionLineBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -92,3 +93,70 @@ TEST(SessionLine, ReadsTheCommonFormsAndRefusesToGuess)
 }
 
 } // namespace
+
+// The fast reading from bytes: every line it reads reads the same decoded, and the recorder's
+// own lines are the ones it reads.
+TEST(SessionLineBytes, ReadsTheRecordersLinesAsTheirTextReads)
+{
+    struct BytesCase {
+        const char* line;
+        bool fromBytes;
+    };
+    const BytesCase cases[] = {
+        {"[LOGON] 02/01/2024 08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"jdupont\"", true},
+        {"[LOGOFF] 31/12/1999 23:59:59 Server=\"DC1\" Computer=\"PC 001\" User=\"j=d;u,p\"", true},
+        {"[LOGON.] 29/02/2024 00:00:00 Server=\"x\" Computer=\"#pc\" User=\"u\"", true},
+        {"[LOGON_] 01/01/1970 12:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", true},
+        {"### 02/01/2024 ###", true},
+        {"plain text, no marker", true},
+        {"caf\xc3\xa9 sans marqueur", true},
+        {"", true},
+        // Left to the text reader.
+        {"[LOGON] 29/02/2023 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", false},  // no such day
+        {"[LOGON] 02/01/0000 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", false},  // no year 0
+        {"[LOGON] 02/01/2024 24:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", false},
+        {"[LOGON] 02/01/2024 08:00:60 Server=\"x\" Computer=\"pc\" User=\"u\"", false},
+        {"[LOGON] 2/1/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"[u]\"", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\" u\"", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\t\"", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"\" User=\"u\"", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"\" Computer=\"pc\" User=\"u\"", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"\xc3\xa9lise\"", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\" ", false},
+        {"[LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\" 10.0.0.1", false},
+        {"[LOGON] 02/01/2024 08:00:00 User=\"u\" Computer=\"pc\" Server=\"x\"", false},
+        {"[logon] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", false},
+        {"[LOGON] 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", false},
+        {" [LOGON] 02/01/2024 08:00:00 Server=\"x\" Computer=\"pc\" User=\"u\"", false},
+        {"###  02/01/2024 ###", false},
+        {"### 31/02/2024 ###", false},
+        {"### Vesk Log Sessions ###", false},
+    };
+    std::vector<QByteArray> lines;
+    for (const BytesCase& c : cases)
+        lines.push_back(c.line);
+    for (const LineCase& c : kLines)
+        lines.push_back(QString::fromUtf16(c.line).toUtf8());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QByteArray& bytes = lines[i];
+        ByteSessionLine fast;
+        const bool read = ReadSessionLineBytes(bytes, &fast);
+        if (i < std::size(cases))
+            EXPECT_EQ(read, cases[i].fromBytes) << bytes.constData();
+        if (!read)
+            continue;
+        const SessionLine plain = ParseSessionLine(QString::fromUtf8(bytes));
+        ASSERT_EQ(fast.kind, plain.kind) << bytes.constData();
+        if (fast.kind == LineKind::Other)
+            continue;
+        EXPECT_EQ(QDate::fromJulianDay(fast.day + 2440588), plain.date) << bytes.constData();
+        if (fast.kind == LineKind::Day)
+            continue;
+        EXPECT_EQ(fast.marker, plain.marker) << bytes.constData();
+        EXPECT_EQ(fast.seconds, plain.time.msecsSinceStartOfDay() / 1000) << bytes.constData();
+        EXPECT_EQ(QString::fromLatin1(fast.server.data(), qsizetype(fast.server.size())), plain.server);
+        EXPECT_EQ(QString::fromLatin1(fast.computer.data(), qsizetype(fast.computer.size())), plain.computer);
+        EXPECT_EQ(QString::fromLatin1(fast.user.data(), qsizetype(fast.user.size())), plain.user);
+    }
+}

@@ -259,37 +259,46 @@ TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
         Encode(GeneratedLog(random, "\n", 5), 0).chopped(1), // a last line without its break
     };
     QTemporaryDir dir;
-    using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, QString>;
-    auto rows = [](const std::vector<Sessions::FoundSession>& sessions, bool withProvisional) {
+    using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, qint64, qint32>;
+    auto rows = [](const Sessions::LogReading& reading, bool withProvisional) {
         std::vector<Row> out;
-        for (const Sessions::FoundSession& s : sessions)
+        const QStringList& names = reading.names;
+        for (const Sessions::FoundSession& s : reading.sessions)
             if (withProvisional || !s.provisional)
-                out.emplace_back(s.startLine, s.start, s.end, s.endedBefore, s.endLine, s.user, s.computer, s.server, s.logonLine);
+                out.emplace_back(s.startLine, s.start, s.end, s.endedBefore, s.endLine, names[s.user], names[s.computer],
+                                 names[s.server], s.logonLine.offset, s.logonLine.length);
         return out;
     };
     for (std::size_t n = 0; n < logs.size(); ++n) {
         const QByteArray& bytes = logs[n];
         const QString path = dir.path() + QStringLiteral("/log%1.LOG").arg(n);
         Write(path, bytes);
-        const Sessions::LogReading whole = Sessions::ReadLogSessions(path, nullptr, nullptr);
+        const Sessions::LogReading whole = Sessions::ReadLogSessions(path, nullptr, nullptr, Sessions::LineReading::Plain);
         ASSERT_EQ(whole.status, Sessions::ReadStatus::Done);
-        std::vector<Row> once = rows(whole.sessions, true);
+        std::vector<Row> once = rows(whole, true);
         std::sort(once.begin(), once.end());
         ASSERT_FALSE(once.empty());
-        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
-            Write(path, bytes.left(cut));
-            const Sessions::LogReading first = Sessions::ReadLogSessions(path, nullptr, nullptr);
-            Append(path, bytes.mid(cut));
-            const Sessions::LogReading rest = Sessions::ReadLogSessions(path, &first.resume, nullptr);
-            ASSERT_EQ(rest.status, Sessions::ReadStatus::Done);
-            // Until the byte-order mark is whole the encoding is not known: then it reads from the start.
-            ASSERT_EQ(rest.fromStart, cut < 3) << "log " << n << " cut at " << cut;
-            std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : rows(first.sessions, false);
-            for (const Row& r : rows(rest.sessions, true))
-                twoGoes.push_back(r);
-            std::sort(twoGoes.begin(), twoGoes.end());
-            ASSERT_EQ(twoGoes, once) << "log " << n << " cut at " << cut;
-            ASSERT_EQ(rest.resume.offset, whole.resume.offset) << "log " << n << " cut at " << cut;
+        // Lines read from their bytes give what their decoded text gives.
+        for (const Sessions::LineReading way : {Sessions::LineReading::Fast, Sessions::LineReading::Plain}) {
+            const Sessions::LogReading again = Sessions::ReadLogSessions(path, nullptr, nullptr, way);
+            std::vector<Row> same = rows(again, true);
+            std::sort(same.begin(), same.end());
+            ASSERT_EQ(same, once) << "log " << n;
+            for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+                Write(path, bytes.left(cut));
+                const Sessions::LogReading first = Sessions::ReadLogSessions(path, nullptr, nullptr, way);
+                Append(path, bytes.mid(cut));
+                const Sessions::LogReading rest = Sessions::ReadLogSessions(path, &first.resume, nullptr, way);
+                ASSERT_EQ(rest.status, Sessions::ReadStatus::Done);
+                // Until the byte-order mark is whole the encoding is not known: then it reads from the start.
+                ASSERT_EQ(rest.fromStart, cut < 3) << "log " << n << " cut at " << cut;
+                std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : rows(first, false);
+                for (const Row& r : rows(rest, true))
+                    twoGoes.push_back(r);
+                std::sort(twoGoes.begin(), twoGoes.end());
+                ASSERT_EQ(twoGoes, once) << "log " << n << " cut at " << cut;
+                ASSERT_EQ(rest.resume.offset, whole.resume.offset) << "log " << n << " cut at " << cut;
+            }
         }
     }
 }
@@ -353,11 +362,21 @@ protected:
         return {indexed ? Canonical(indexed->hits) : QStringList{"no answer"}, Canonical(StoreSearch::Run(f.root(), q, cancel).hits)};
     }
 
-    qint64 rows(const char* table)
+    qint64 logRows()
     {
-        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
-        Sessions::Statement st = index->database().prepare(sql.constData());
+        Sessions::Statement st = index->database().prepare("SELECT count(*) FROM logs");
         return st.step() ? st.integer(0) : -1;
+    }
+
+    // The sessions the index holds, of one log or of all.
+    qint64 sessions(const QString& entry = {})
+    {
+        const Sessions::SessionList all = Sessions::AllSessions(*index);
+        if (!all)
+            return -1;
+        return std::count_if(all->begin(), all->end(), [&](const Sessions::IndexedSession& s) {
+            return entry.isEmpty() || s.entry == entry;
+        });
     }
 
     Fixture f;
@@ -408,14 +427,13 @@ TEST_F(SessionIndexFaults, TruncatedReplacedRewrittenAndDeletedLogs)
     auto [deleted, wholeDeleted] = whoWasOn(QTime(17, 0));
     EXPECT_EQ(deleted, wholeDeleted);
     EXPECT_TRUE(deleted.isEmpty());
-    Sessions::Statement left = index->database().prepare("SELECT count(*) FROM sessions WHERE log IN (SELECT id FROM logs WHERE entry='PC042')");
-    ASSERT_TRUE(left.step());
-    EXPECT_EQ(left.integer(0), 0);
+    EXPECT_EQ(sessions(QStringLiteral("PC042")), 0);
+    EXPECT_GT(sessions(), 0);
 }
 
 TEST_F(SessionIndexFaults, AppendedLineInPiecesClosesTheOpenSession)
 {
-    const qint64 sessionsBefore = rows("sessions");
+    const qint64 sessionsBefore = sessions();
     // bob's logoff arrives in two writes; the first leaves a line without its break.
     Append(pc, "[LOGOFF] 02/01/2024 16:00:00 Server=\"DC1\" Com");
     auto [half, wholeHalf] = whoWasOn(QTime(17, 0));
@@ -430,7 +448,7 @@ TEST_F(SessionIndexFaults, AppendedLineInPiecesClosesTheOpenSession)
     EXPECT_EQ(r.readAppended, 1);
     EXPECT_EQ(r.readWhole, 0);
     // Nothing counted twice: the same two sessions of PC042, now both closed, and ann's.
-    EXPECT_EQ(rows("sessions"), sessionsBefore);
+    EXPECT_EQ(sessions(), sessionsBefore);
     auto [after, wholeAfter] = whoWasOn(QTime(15, 0));
     EXPECT_EQ(after, wholeAfter);
 }
@@ -522,17 +540,17 @@ TEST_F(SessionIndexFaults, TwoConsolesOnOneFile)
         const std::atomic<bool> cancel{false};
         EXPECT_EQ(Canonical(indexed->hits), Canonical(StoreSearch::Run(f.root(), q, cancel).hits));
     }
-    EXPECT_EQ(rows("logs"), 22);
+    EXPECT_EQ(logRows(), 22);
 
     // One console brings the file level after an append; the other, whose last look at the
     // file is older, must see that rather than trust what it remembers.
-    const qint64 sessionsBefore = rows("sessions");
+    const qint64 sessionsBefore = sessions();
     Append(pc, "[LOGOFF] 02/01/2024 16:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"carl\"\r\n");
     const std::atomic<bool> cancel{false};
     EXPECT_EQ(second->update(cancel).readAppended, 1);
     const Sessions::UpdateResult again = update();
     EXPECT_EQ(again.readAppended + again.readWhole, 0);
-    EXPECT_EQ(rows("sessions"), sessionsBefore);
+    EXPECT_EQ(sessions(), sessionsBefore);
     auto [after, whole] = whoWasOn(QTime(17, 0));
     EXPECT_EQ(after, whole);
 }

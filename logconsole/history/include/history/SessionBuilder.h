@@ -5,6 +5,7 @@
 // logoff line (then the next logon of the same user and computer bounds it).
 
 #include "history/SessionLine.h"
+#include "history/SessionLineBytes.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,6 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace History {
@@ -43,6 +47,12 @@ struct Session {
     qint64 durationSeconds() const { return isOpen() ? -1 : end - start; }
 };
 
+// Where a line stands in its log: its first byte and its length without the break.
+struct LinePlace {
+    qint64 offset = -1;
+    qint32 length = 0;
+};
+
 struct SessionLog {
     std::vector<Session> sessions; // in the order of their logon lines
     QStringList names;             // every user, computer and server name met, each once
@@ -70,7 +80,15 @@ public:
     explicit SessionBuilder(std::size_t keptSessions = kDefaultKeptSessions) : kept_(keptSessions) {}
     explicit SessionBuilder(SessionListener listener) : listener_(std::move(listener)) {}
 
-    void addLine(qint64 lineNumber, QStringView text);
+    // Told of each session with the place of its logon line instead of its text: a reader of
+    // a whole store copies nothing per line.
+    using PlaceListener = std::function<void(const Session&, LinePlace logonLine)>;
+    struct ByPlace {};
+    SessionBuilder(ByPlace, PlaceListener listener) : placeListener_(std::move(listener)) {}
+
+    void addLine(qint64 lineNumber, QStringView text, LinePlace place = {});
+    // A line read from its bytes by ReadSessionLineBytes: the same as its decoded text would be.
+    void addLine(qint64 lineNumber, const ByteSessionLine& line, QByteArrayView bytes, LinePlace place = {});
     // Ends the feed; complete is false when it was cancelled part-way. Sessions come in the
     // order of their logon lines.
     SessionLog finish(bool complete = true);
@@ -84,7 +102,8 @@ public:
         QString user;
         QString computer;
         QString server;
-        QString logonLine;
+        QString logonLine;  // with a SessionListener
+        LinePlace place;    // with a PlaceListener
     };
     // The logons waiting now, in the order of their logon lines, and the day that "###" lines
     // give to the undated lines that come next.
@@ -97,18 +116,34 @@ public:
 private:
     struct Pending {
         Session session;
-        QString logonLine; // only with a listener
+        QString logonLine; // only with a SessionListener
+        LinePlace place;
     };
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    template <class T>
+    using StringMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
+
     int intern(const QString& name);
+    int internBytes(std::string_view name);
+    // A logon or logoff at `at`, of the pair whose case-folded key is in key_; makeLogon fills
+    // a logon's names and text.
+    template <class MakeLogon>
+    void pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, MakeLogon&& makeLogon);
     void decided(Pending& pending);
 
     SessionListener listener_;
+    PlaceListener placeListener_;
     std::size_t kept_ = kDefaultKeptSessions;
     SessionLog log_;
     QHash<QString, int> nameIndex_;
+    StringMap<int> byteNameIndex_; // names met in lines read from their bytes (ASCII)
     QDate day_;
-    // Case-folded "user\ncomputer" -> its logon that waits for a logoff.
-    QHash<QString, Pending> pending_;
+    // UTF-8 of the case-folded "user\ncomputer" -> its logon that waits for a logoff.
+    StringMap<Pending> pending_;
+    std::string key_;
 };
 
 } // namespace History

@@ -73,6 +73,8 @@ public:
 
     const DbStatus& status() const { return status_; }
     void clearStatus() { status_ = DbStatus(); }
+    // What the file holds cannot be what we wrote: the caller sets it aside.
+    void setDamaged(const QString& message) { status_ = {DbError::Damaged, message}; }
 
 private:
     sqlite3* db_ = nullptr;

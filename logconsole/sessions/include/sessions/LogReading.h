@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QStringList>
 #include <QString>
 
 #include <atomic>
@@ -39,16 +40,16 @@ struct ResumePoint {
 };
 
 struct FoundSession {
-    QString user;
-    QString computer;
-    QString server;
+    int user = 0;     // into LogReading::names
+    int computer = 0;
+    int server = 0;
     History::WallSeconds start = 0;
     History::WallSeconds end = History::kNoTime;
     History::WallSeconds endedBefore = History::kNoTime;
     qint64 startLine = 0;
     qint64 endLine = -1;
     int marker = 0;
-    QString logonLine;
+    History::LinePlace logonLine;
     bool provisional = false; // decided past the resume point
 };
 
@@ -59,12 +60,22 @@ struct LogReading {
     bool fromStart = true;  // false: appended lines only
     FileStamp stamp;        // of the file as read
     ResumePoint resume;
+    QStringList names;      // every user, computer and server name the sessions name
     std::vector<FoundSession> sessions;
     qint64 bytesRead = 0;
 };
 
+// How lines are read: the usual ones straight from their bytes (the fast way), or every line
+// decoded first (the plain way, the twin the tests and fuzz targets compare it with).
+enum class LineReading { Fast, Plain };
+
 // Reads the log at path; with `from`, only what follows it, unless the checks show that the log
-// was truncated or rewritten (then from its start). `stamp` is what the listing saw.
-LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel);
+// was truncated or rewritten (then from its start).
+LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel,
+                           LineReading lines = LineReading::Fast);
+
+// The text of a line at `place` in the log, decoded as its encoding says; empty when it cannot
+// be read.
+QString ReadLineText(const QString& path, LogEncoding encoding, History::LinePlace place);
 
 } // namespace Sessions

@@ -77,6 +77,8 @@ private:
     OpenResult tryOpen();
     bool setAside();
     UpdateResult runUpdate(const std::atomic<bool>& cancel, const ProgressFunction& progress);
+    // Removes a log and its sessions from the file, inside the caller's transaction.
+    bool dropLog(qint64 id);
 
     QString logRoot_;
     QString storePath_;

@@ -1,0 +1,133 @@
+#include "history/SessionLineBytes.h"
+
+#include <QDate>
+
+#include <cstring>
+
+namespace History {
+namespace {
+
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+class Cursor {
+public:
+    explicit Cursor(QByteArrayView line) : p_(line.data()), end_(line.data() + line.size()) {}
+
+    bool atEnd() const { return p_ == end_; }
+    bool take(std::string_view text)
+    {
+        if (std::size_t(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
+            return false;
+        p_ += text.size();
+        return true;
+    }
+    // Exactly `digits` decimal digits.
+    bool number(int digits, int* value)
+    {
+        if (end_ - p_ < digits)
+            return false;
+        int v = 0;
+        for (int i = 0; i < digits; ++i) {
+            const char c = p_[i];
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        p_ += digits;
+        *value = v;
+        return true;
+    }
+    // dd/mm/yyyy naming a real day.
+    bool date(qint64* day)
+    {
+        int d = 0, m = 0, y = 0;
+        if (!number(2, &d) || !take("/") || !number(2, &m) || !take("/") || !number(4, &y))
+            return false;
+        const QDate date(y, m, d);
+        if (!date.isValid())
+            return false;
+        *day = date.toJulianDay() - kUnixEpochJulianDay;
+        return true;
+    }
+    // hh:mm:ss of a real time of day.
+    bool time(int* seconds)
+    {
+        int h = 0, m = 0, s = 0;
+        if (!number(2, &h) || !take(":") || !number(2, &m) || !take(":") || !number(2, &s))
+            return false;
+        if (h > 23 || m > 59 || s > 59)
+            return false;
+        *seconds = h * 3600 + m * 60 + s;
+        return true;
+    }
+    // label="value": printable ASCII without '"' or '[', not empty, no blank at either end (the
+    // text reader trims values; a '[' could be read as a second marker).
+    bool value(std::string_view label, std::string_view* out)
+    {
+        if (!take(label))
+            return false;
+        const char* start = p_;
+        while (p_ != end_ && *p_ != '"') {
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c < 0x20 || c > 0x7E || c == '[')
+                return false;
+            ++p_;
+        }
+        if (p_ == end_ || p_ == start || start[0] == ' ' || p_[-1] == ' ')
+            return false;
+        *out = std::string_view(start, std::size_t(p_ - start));
+        ++p_; // the closing quote
+        return true;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+bool ReadMarker(Cursor& c, ByteSessionLine* out)
+{
+    if (c.take("[LOGON] ")) {
+        out->kind = LineKind::Logon;
+        out->marker = LogonMarker::Plain;
+    } else if (c.take("[LOGOFF] ")) {
+        out->kind = LineKind::Logoff;
+        out->marker = LogonMarker::Plain;
+    } else if (c.take("[LOGON.] ")) {
+        out->kind = LineKind::Logon;
+        out->marker = LogonMarker::Dot;
+    } else if (c.take("[LOGON_] ")) {
+        out->kind = LineKind::Logon;
+        out->marker = LogonMarker::Underscore;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadSessionLineBytes(QByteArrayView line, ByteSessionLine* out)
+{
+    *out = ByteSessionLine();
+    const char* d = line.data();
+    const std::size_t n = std::size_t(line.size());
+    // Neither byte can stand for anything else in Ansi or UTF-8 text.
+    if (n == 0 || (!std::memchr(d, '[', n) && !std::memchr(d, '#', n)))
+        return true;
+
+    Cursor c(line);
+    if (d[0] == '#') {
+        if (!c.take("### ") || !c.date(&out->day) || !c.take(" ###") || !c.atEnd())
+            return false;
+        out->kind = LineKind::Day;
+        return true;
+    }
+    if (!ReadMarker(c, out) || !c.date(&out->day) || !c.take(" ") || !c.time(&out->seconds) ||
+        !c.value(" Server=\"", &out->server) || !c.value(" Computer=\"", &out->computer) ||
+        !c.value(" User=\"", &out->user) || !c.atEnd())
+        return false;
+    return true;
+}
+
+} // namespace History

@@ -1,0 +1,33 @@
+#pragma once
+// How the index stores what it read of a log, packed into a few bytes per session instead of a
+// row each: a whole store's sessions are written in a fraction of the time and space. Numbers
+// are varints, most of them differences from the session before, names are numbers into the
+// block's own list. Unpacking checks every length: a damaged blob gives false, never a crash.
+
+#include "sessions/LogReading.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringList>
+
+#include <vector>
+
+namespace Sessions {
+
+struct SessionBlock {
+    QStringList names;
+    std::vector<FoundSession> sessions;
+};
+
+// The sessions whose provisional flag is `provisional`, with the names they use.
+QByteArray PackSessions(const QStringList& names, const std::vector<FoundSession>& sessions, bool provisional);
+bool UnpackSessions(QByteArrayView blob, SessionBlock* out);
+
+// Where the reading of a log stopped, the logons still waiting there included.
+QByteArray PackReadState(const ResumePoint& point);
+bool UnpackReadState(QByteArrayView blob, ResumePoint* out);
+
+QByteArray PackIds(const std::vector<qint64>& ids);
+bool UnpackIds(QByteArrayView blob, std::vector<qint64>* out);
+
+} // namespace Sessions

@@ -1,0 +1,269 @@
+#include "sessions/SessionPacking.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace Sessions {
+namespace {
+
+void PutUnsigned(QByteArray& out, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        out.append(char(v | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
+}
+
+void PutSigned(QByteArray& out, qint64 v)
+{
+    PutUnsigned(out, (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
+}
+
+void PutBytes(QByteArray& out, QByteArrayView bytes)
+{
+    PutUnsigned(out, std::uint64_t(bytes.size()));
+    out.append(bytes);
+}
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    bool ok() const { return ok_; }
+    bool atEnd() const { return p_ == end_; }
+
+    std::uint64_t unsignedValue()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (p_ == end_)
+                return fail();
+            const auto byte = static_cast<unsigned char>(*p_++);
+            v |= std::uint64_t(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                return v;
+        }
+        return fail();
+    }
+    qint64 signedValue()
+    {
+        const std::uint64_t v = unsignedValue();
+        return qint64(v >> 1) ^ -qint64(v & 1);
+    }
+    // A count of things each at least one byte long: never more than the bytes left.
+    qsizetype count()
+    {
+        const std::uint64_t n = unsignedValue();
+        if (n > std::uint64_t(end_ - p_))
+            return qsizetype(fail());
+        return qsizetype(n);
+    }
+    QByteArrayView bytes()
+    {
+        const qsizetype n = count();
+        const QByteArrayView b(p_, n);
+        p_ += n;
+        return b;
+    }
+    // A number into a list of `size`.
+    int index(qsizetype size)
+    {
+        const std::uint64_t v = unsignedValue();
+        if (v >= std::uint64_t(size))
+            return int(fail());
+        return int(v);
+    }
+
+private:
+    std::uint64_t fail()
+    {
+        ok_ = false;
+        p_ = end_;
+        return 0;
+    }
+    const char* p_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+// Differences of a damaged blob may be anything: they wrap instead of overflowing.
+qint64 Plus(qint64 a, qint64 b)
+{
+    return qint64(std::uint64_t(a) + std::uint64_t(b));
+}
+
+constexpr int kHasEnd = 4;
+constexpr int kHasEndedBefore = 8;
+
+} // namespace
+
+QByteArray PackSessions(const QStringList& names, const std::vector<FoundSession>& sessions, bool provisional)
+{
+    std::vector<int> renumbered(std::size_t(names.size()), -1);
+    QStringList used;
+    auto number = [&](int name) {
+        int& n = renumbered[std::size_t(name)];
+        if (n < 0) {
+            n = int(used.size());
+            used << names[name];
+        }
+        return n;
+    };
+    QByteArray records;
+    qint64 count = 0;
+    FoundSession before;
+    before.logonLine.offset = 0;
+    for (const FoundSession& s : sessions) {
+        if (s.provisional != provisional)
+            continue;
+        ++count;
+        PutSigned(records, s.startLine - before.startLine);
+        PutSigned(records, s.logonLine.offset - before.logonLine.offset);
+        PutUnsigned(records, std::uint32_t(s.logonLine.length));
+        PutSigned(records, s.start - before.start);
+        const bool hasEnd = s.end != History::kNoTime;
+        const bool hasEndedBefore = s.endedBefore != History::kNoTime;
+        PutUnsigned(records, std::uint64_t(s.marker & 3) | (hasEnd ? kHasEnd : 0) | (hasEndedBefore ? kHasEndedBefore : 0));
+        PutSigned(records, s.endLine - s.startLine);
+        if (hasEnd)
+            PutSigned(records, s.end - s.start);
+        if (hasEndedBefore)
+            PutSigned(records, s.endedBefore - s.start);
+        PutUnsigned(records, std::uint64_t(number(s.user)));
+        PutUnsigned(records, std::uint64_t(number(s.computer)));
+        PutUnsigned(records, std::uint64_t(number(s.server)));
+        before = s;
+    }
+    QByteArray out;
+    out.reserve(records.size() + used.size() * 12 + 8);
+    PutUnsigned(out, std::uint64_t(used.size()));
+    for (const QString& name : std::as_const(used))
+        PutBytes(out, name.toUtf8());
+    PutUnsigned(out, std::uint64_t(count));
+    out.append(records);
+    return out;
+}
+
+bool UnpackSessions(QByteArrayView blob, SessionBlock* out)
+{
+    Reader in(blob);
+    out->names.clear();
+    out->sessions.clear();
+    const qsizetype names = in.count();
+    out->names.reserve(names);
+    for (qsizetype i = 0; i < names && in.ok(); ++i)
+        out->names << QString::fromUtf8(in.bytes());
+    const qsizetype count = in.count();
+    out->sessions.reserve(std::size_t(count));
+    FoundSession s;
+    s.logonLine.offset = 0;
+    for (qsizetype i = 0; i < count && in.ok(); ++i) {
+        s.startLine = Plus(s.startLine, in.signedValue());
+        s.logonLine.offset = Plus(s.logonLine.offset, in.signedValue());
+        const std::uint64_t length = in.unsignedValue();
+        s.logonLine.length = length > std::uint64_t(std::numeric_limits<qint32>::max()) ? 0 : qint32(length);
+        s.start = Plus(s.start, in.signedValue());
+        const std::uint64_t flags = in.unsignedValue();
+        s.marker = int(flags & 3);
+        s.endLine = Plus(s.startLine, in.signedValue());
+        s.end = flags & kHasEnd ? Plus(s.start, in.signedValue()) : History::kNoTime;
+        s.endedBefore = flags & kHasEndedBefore ? Plus(s.start, in.signedValue()) : History::kNoTime;
+        s.user = in.index(names);
+        s.computer = in.index(names);
+        s.server = in.index(names);
+        out->sessions.push_back(s);
+    }
+    return in.ok() && in.atEnd();
+}
+
+QByteArray PackReadState(const ResumePoint& p)
+{
+    QByteArray out;
+    PutUnsigned(out, std::uint64_t(p.offset));
+    PutUnsigned(out, std::uint64_t(p.line));
+    PutUnsigned(out, std::uint64_t(p.afterCr) | std::uint64_t(p.textEnded) << 1 | std::uint64_t(p.day.isValid()) << 2);
+    if (p.day.isValid())
+        PutSigned(out, p.day.toJulianDay());
+    PutUnsigned(out, std::uint64_t(p.encoding));
+    PutBytes(out, p.headCheck);
+    PutUnsigned(out, std::uint64_t(p.headLength));
+    PutBytes(out, p.tailCheck);
+    PutUnsigned(out, std::uint64_t(p.waiting.size()));
+    for (const History::SessionBuilder::WaitingLogon& w : p.waiting) {
+        PutBytes(out, w.user.toUtf8());
+        PutBytes(out, w.computer.toUtf8());
+        PutBytes(out, w.server.toUtf8());
+        PutSigned(out, w.session.start);
+        PutUnsigned(out, std::uint64_t(w.session.startLine));
+        PutUnsigned(out, std::uint64_t(w.session.marker));
+        PutUnsigned(out, std::uint64_t(w.place.offset + 1));
+        PutUnsigned(out, std::uint32_t(w.place.length));
+    }
+    return out;
+}
+
+bool UnpackReadState(QByteArrayView blob, ResumePoint* out)
+{
+    Reader in(blob);
+    ResumePoint p;
+    p.offset = qint64(in.unsignedValue());
+    p.line = qint64(in.unsignedValue());
+    const std::uint64_t flags = in.unsignedValue();
+    p.afterCr = flags & 1;
+    p.textEnded = flags & 2;
+    if (flags & 4)
+        p.day = QDate::fromJulianDay(in.signedValue());
+    const std::uint64_t encoding = in.unsignedValue();
+    if (encoding > std::uint64_t(LogEncoding::Utf16BE))
+        return false;
+    p.encoding = LogEncoding(encoding);
+    p.headCheck = in.bytes().toByteArray();
+    p.headLength = qint64(in.unsignedValue());
+    p.tailCheck = in.bytes().toByteArray();
+    const qsizetype waiting = in.count();
+    for (qsizetype i = 0; i < waiting && in.ok(); ++i) {
+        History::SessionBuilder::WaitingLogon w;
+        w.user = QString::fromUtf8(in.bytes());
+        w.computer = QString::fromUtf8(in.bytes());
+        w.server = QString::fromUtf8(in.bytes());
+        w.session.start = in.signedValue();
+        w.session.startLine = qint64(in.unsignedValue());
+        const std::uint64_t marker = in.unsignedValue();
+        if (marker > std::uint64_t(History::LogonMarker::Underscore))
+            return false;
+        w.session.marker = History::LogonMarker(marker);
+        w.place.offset = qint64(in.unsignedValue()) - 1;
+        w.place.length = qint32(std::min<std::uint64_t>(in.unsignedValue(), std::numeric_limits<qint32>::max()));
+        p.waiting.push_back(std::move(w));
+    }
+    if (!in.ok() || !in.atEnd() || p.offset < 0 || p.line < 0 || p.headLength < 0)
+        return false;
+    *out = std::move(p);
+    return true;
+}
+
+QByteArray PackIds(const std::vector<qint64>& ids)
+{
+    QByteArray out;
+    qint64 before = 0;
+    for (const qint64 id : ids) {
+        PutSigned(out, id - before);
+        before = id;
+    }
+    return out;
+}
+
+bool UnpackIds(QByteArrayView blob, std::vector<qint64>* out)
+{
+    Reader in(blob);
+    out->clear();
+    qint64 id = 0;
+    while (!in.atEnd() && in.ok()) {
+        id = Plus(id, in.signedValue());
+        out->push_back(id);
+    }
+    return in.ok();
+}
+
+} // namespace Sessions

@@ -3,17 +3,6 @@
 #include <algorithm>
 
 namespace History {
-
-WallSeconds ToWallSeconds(QDate date, QTime time)
-{
-    return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
-}
-
-QDateTime FromWallSeconds(WallSeconds seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-}
-
 namespace {
 
 constexpr qint64 kUnixEpochJulianDay = 2440588;
@@ -33,8 +22,29 @@ void AppendAsciiFolded(std::string& out, std::string_view text)
 
 } // namespace
 
+WallSeconds ToWallSeconds(QDate date, QTime time)
+{
+    return QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+}
+
+QDateTime FromWallSeconds(WallSeconds seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+void SessionBuilder::nameBytesNames() const
+{
+    for (auto& [index, bytes] : unnamed_) {
+        const QString name = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+        log_.names[index] = name;
+        nameIndex_.insert(name, index);
+    }
+    unnamed_.clear();
+}
+
 int SessionBuilder::intern(const QString& name)
 {
+    nameBytesNames();
     const auto it = nameIndex_.constFind(name);
     if (it != nameIndex_.constEnd())
         return *it;
@@ -46,43 +56,58 @@ int SessionBuilder::intern(const QString& name)
 
 int SessionBuilder::internBytes(std::string_view name)
 {
-    if (const auto it = byteNameIndex_.find(name); it != byteNameIndex_.end())
-        return it->second;
-    const int index = intern(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    byteNameIndex_.emplace(std::string(name), index);
+    const std::size_t hash = FlatStringMap::hashOf(name);
+    int index = byteNames_.find(name, hash);
+    if (index >= 0)
+        return index;
+    if (!nameIndex_.isEmpty()) {
+        // A line read from its text may have met the name already.
+        index = intern(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    } else {
+        index = int(log_.names.size());
+        log_.names.append(QString());
+        unnamed_.emplace_back(index, std::string(name));
+    }
+    byteNames_.insert(name, hash, index);
     return index;
 }
 
 template <class MakeLogon>
 void SessionBuilder::pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, MakeLogon&& makeLogon)
 {
+    const std::size_t hash = FlatStringMap::hashOf(key_);
+    const int slot = pairIndex_.find(key_, hash);
     if (kind == LineKind::Logon) {
         Pending next;
         next.session.start = at;
         next.session.startLine = lineNumber;
         makeLogon(next);
-        const auto it = pending_.find(key_);
-        if (it != pending_.end()) {
-            // A second logon without a logoff between: the first one ended unrecorded.
-            it->second.session.endedBefore = at;
-            decided(it->second);
-            it->second = std::move(next);
-        } else {
-            pending_.emplace(key_, std::move(next));
+        if (slot < 0) {
+            pairIndex_.insert(key_, hash, int(pairs_.size()));
+            pairs_.push_back({true, std::move(next)});
+            return;
         }
+        PairSlot& pair = pairs_[std::size_t(slot)];
+        if (pair.waiting) {
+            // A second logon without a logoff between: the first one ended unrecorded.
+            pair.pending.session.endedBefore = at;
+            decided(pair.pending);
+        }
+        pair = {true, std::move(next)};
         return;
     }
 
-    const auto it = pending_.find(key_);
     // A logoff before its logon's time cannot close it: the logon stays open.
-    if (it == pending_.end() || it->second.session.start > at) {
+    if (slot < 0 || !pairs_[std::size_t(slot)].waiting || pairs_[std::size_t(slot)].pending.session.start > at) {
         ++log_.logoffsWithoutLogon;
         return;
     }
-    it->second.session.end = at;
-    it->second.session.endLine = lineNumber;
-    decided(it->second);
-    pending_.erase(it);
+    PairSlot& pair = pairs_[std::size_t(slot)];
+    pair.pending.session.end = at;
+    pair.pending.session.endLine = lineNumber;
+    decided(pair.pending);
+    pair.waiting = false;
+    pair.pending.logonLine.clear();
 }
 
 void SessionBuilder::addLine(qint64 lineNumber, QStringView text, LinePlace place)
@@ -174,18 +199,29 @@ void SessionBuilder::decided(Pending& pending)
         ++log_.sessionsLeftOut;
 }
 
+std::vector<SessionBuilder::PairSlot*> SessionBuilder::waitingInLineOrder()
+{
+    std::vector<PairSlot*> waiting;
+    for (PairSlot& pair : pairs_) {
+        if (pair.waiting)
+            waiting.push_back(&pair);
+    }
+    std::sort(waiting.begin(), waiting.end(), [](const PairSlot* a, const PairSlot* b) {
+        return a->pending.session.startLine < b->pending.session.startLine;
+    });
+    return waiting;
+}
+
 std::vector<SessionBuilder::WaitingLogon> SessionBuilder::waitingLogons() const
 {
+    nameBytesNames();
     std::vector<WaitingLogon> waiting;
-    waiting.reserve(std::size_t(pending_.size()));
-    for (const auto& [key, pending] : pending_) {
+    for (PairSlot* pair : const_cast<SessionBuilder*>(this)->waitingInLineOrder()) {
+        const Pending& pending = pair->pending;
         const Session& s = pending.session;
         waiting.push_back({s, log_.names[s.user], log_.names[s.computer], log_.names[s.server], pending.logonLine,
                            pending.place});
     }
-    std::sort(waiting.begin(), waiting.end(), [](const WaitingLogon& a, const WaitingLogon& b) {
-        return a.session.startLine < b.session.startLine;
-    });
     return waiting;
 }
 
@@ -208,30 +244,33 @@ void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
         AppendUtf8(key_, w.user.toCaseFolded());
         key_.push_back('\n');
         AppendUtf8(key_, w.computer.toCaseFolded());
-        pending_.insert_or_assign(key_, std::move(pending));
+        const std::size_t hash = FlatStringMap::hashOf(key_);
+        const int slot = pairIndex_.find(key_, hash);
+        if (slot >= 0) {
+            pairs_[std::size_t(slot)] = {true, std::move(pending)};
+        } else {
+            pairIndex_.insert(key_, hash, int(pairs_.size()));
+            pairs_.push_back({true, std::move(pending)});
+        }
     }
 }
 
 SessionLog SessionBuilder::finish(bool complete)
 {
     // The ones still open, in the order of their logon lines.
-    std::vector<Pending*> open;
-    open.reserve(std::size_t(pending_.size()));
-    for (auto& [key, pending] : pending_)
-        open.push_back(&pending);
-    std::sort(open.begin(), open.end(),
-              [](const Pending* a, const Pending* b) { return a->session.startLine < b->session.startLine; });
-    for (Pending* pending : open)
-        decided(*pending);
-    pending_.clear();
+    for (PairSlot* pair : waitingInLineOrder())
+        decided(pair->pending);
+    nameBytesNames();
     std::sort(log_.sessions.begin(), log_.sessions.end(),
               [](const Session& a, const Session& b) { return a.startLine < b.startLine; });
     log_.complete = complete;
     SessionLog out = std::move(log_);
     log_ = SessionLog();
     nameIndex_.clear();
-    byteNameIndex_.clear();
-    pending_.clear();
+    byteNames_.clear();
+    unnamed_.clear();
+    pairIndex_.clear();
+    pairs_.clear();
     day_ = QDate();
     return out;
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace Sessions {
 namespace {
@@ -56,11 +57,46 @@ struct Job {
     std::optional<ResumePoint> from;   // set: read what was appended
 };
 
-qint64 StillOpen(const std::vector<FoundSession>& sessions, bool provisional)
+// What the writer stores of a reading, made on the reading's worker: the writer is the one
+// thread that cannot be shared.
+struct Prepared {
+    QByteArray settled;     // packed sessions; empty when there are none
+    QByteArray provisional;
+    qint64 settledOpen = 0; // still open, in each
+    qint64 provisionalOpen = 0;
+    QByteArray state;       // packed resume point
+    std::string ownKey;     // the log's own name
+    std::vector<std::string> links; // its users' and computers' names, its own left out
+};
+
+Prepared Prepare(const ListedLog& log, const LogReading& reading)
 {
-    return std::count_if(sessions.begin(), sessions.end(), [&](const FoundSession& s) {
-        return s.provisional == provisional && s.end == History::kNoTime && s.endedBefore == History::kNoTime;
-    });
+    Prepared p;
+    if (reading.status != ReadStatus::Done)
+        return p;
+    bool settled = false, provisional = false;
+    std::vector<char> named(std::size_t(reading.names.size()), 0);
+    for (const FoundSession& s : reading.sessions) {
+        (s.provisional ? provisional : settled) = true;
+        if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
+            ++(s.provisional ? p.provisionalOpen : p.settledOpen);
+        // Servers are never asked about: only users and computers are linked.
+        named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
+    }
+    if (settled)
+        p.settled = PackSessions(reading.names, reading.sessions, false);
+    if (provisional)
+        p.provisional = PackSessions(reading.names, reading.sessions, true);
+    p.state = PackReadState(reading.resume);
+    p.ownKey = NameKey(log.entry);
+    for (std::size_t n = 0; n < named.size(); ++n) {
+        if (!named[n])
+            continue;
+        std::string key = NameKey(reading.names[qsizetype(n)]);
+        if (key != p.ownKey)
+            p.links.push_back(std::move(key));
+    }
+    return p;
 }
 
 } // namespace
@@ -395,7 +431,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     // Readers on workers, one writer here: SQLite takes one writer at a time anyway.
     struct Done {
         std::size_t job;
-        LogReading reading;
+        LogReading reading; // its sessions dropped once packed
+        Prepared prepared;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -420,8 +457,11 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 }
                 const Job& job = jobs[index];
                 LogReading reading = ReadLogSessions(job.log->path, job.from ? &*job.from : nullptr, &cancel);
+                Prepared prepared = Prepare(*job.log, reading);
+                reading.sessions = {};
+                reading.names = {};
                 std::lock_guard lock(mutex);
-                ready.push_back({index, std::move(reading)});
+                ready.push_back({index, std::move(reading), std::move(prepared)});
                 changed.notify_all();
             }
         } catch (...) {
@@ -459,7 +499,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
 
     // The logs each user or computer name appears in, merged into the names table at each commit.
     // A log always appears under its own name, linked when it is first written.
-    QHash<QString, std::vector<qint64>> links;
+    std::unordered_map<std::string, std::vector<qint64>> links;
 
     auto addBlock = [&](const QByteArray& packed) -> qint64 {
         insertBlock.reset();
@@ -469,7 +509,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     };
 
     // Writes one reading; false on a database error.
-    auto write = [&](const Job& job, const LogReading& reading) {
+    auto write = [&](const Job& job, const LogReading& reading, Prepared& prepared) {
         qint64 id = 0;
         std::vector<qint64> blocks;
         qint64 settledOpen = 0;
@@ -517,19 +557,17 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             if (reading.status != ReadStatus::Done)
                 return true;
         }
-        if (std::any_of(reading.sessions.begin(), reading.sessions.end(), [](const FoundSession& s) { return !s.provisional; }))
-            blocks.push_back(addBlock(PackSessions(reading.names, reading.sessions, false)));
-        settledOpen += StillOpen(reading.sessions, false);
-        qint64 provisional = 0;
-        if (std::any_of(reading.sessions.begin(), reading.sessions.end(), [](const FoundSession& s) { return s.provisional; }))
-            provisional = addBlock(PackSessions(reading.names, reading.sessions, true));
-        const qint64 provisionalOpen = StillOpen(reading.sessions, true);
+        if (!prepared.settled.isEmpty())
+            blocks.push_back(addBlock(prepared.settled));
+        settledOpen += prepared.settledOpen;
+        const qint64 provisional = prepared.provisional.isEmpty() ? 0 : addBlock(prepared.provisional);
+        const qint64 provisionalOpen = prepared.provisionalOpen;
 
         const FileStamp& s = reading.stamp;
         // What was read of the log, in the same order in both statements from `first` on.
         auto bindReadState = [&](Statement& st, int first) {
             st.bind(first, s.size).bind(first + 1, s.modifiedNs).bind(first + 2, s.inode).bind(first + 3, s.device);
-            st.bind(first + 4, PackReadState(reading.resume)).bind(first + 5, PackIds(blocks));
+            st.bind(first + 4, prepared.state).bind(first + 5, PackIds(blocks));
             if (provisional)
                 st.bind(first + 6, provisional);
             else
@@ -549,20 +587,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             insertLog.step();
             id = db_.lastInsertId();
             newState.push_back({job.log->path, {id, s, 1, true}});
-            links[job.log->entry.toCaseFolded()].push_back(id);
+            links[prepared.ownKey].push_back(id);
         }
-        // Servers are never asked about: only users and computers are linked.
-        std::vector<bool> named(std::size_t(reading.names.size()), false);
-        for (const FoundSession& f : reading.sessions)
-            named[std::size_t(f.user)] = named[std::size_t(f.computer)] = true;
-        const QString own = job.log->entry.toCaseFolded();
-        for (std::size_t n = 0; n < named.size(); ++n) {
-            if (!named[n])
-                continue;
-            QString key = reading.names[qsizetype(n)].toCaseFolded();
-            if (key != own)
-                links[std::move(key)].push_back(id);
-        }
+        for (std::string& key : prepared.links)
+            links[std::move(key)].push_back(id);
         return db_.status().ok();
     };
 
@@ -570,23 +598,23 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     Statement putLinks = db_.prepare("INSERT OR REPLACE INTO names(key, logs) VALUES(?1, ?2)");
     // The links found since the last commit, added to what the table holds.
     auto writeLinks = [&] {
-        for (auto it = links.begin(); it != links.end(); ++it) {
+        for (auto& [key, added] : links) {
             std::vector<qint64> ids;
             linksOf.reset();
-            linksOf.bind(1, it.key());
+            linksOf.bindText(1, key);
             if (linksOf.step() && !UnpackIds(linksOf.blob(0), &ids)) {
                 db_.setDamaged(QStringLiteral("a name's logs cannot be read"));
                 return false;
             }
             const std::size_t before = ids.size();
-            for (const qint64 id : *it) {
+            for (const qint64 id : added) {
                 if (std::find(ids.begin(), ids.end(), id) == ids.end())
                     ids.push_back(id);
             }
             if (ids.size() == before)
                 continue;
             putLinks.reset();
-            putLinks.bind(1, it.key()).bind(2, PackIds(ids));
+            putLinks.bindText(1, key).bind(2, PackIds(ids));
             putLinks.step();
         }
         links.clear();
@@ -623,7 +651,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 break;
             }
             const Job& job = jobs[done.job];
-            if (!write(job, done.reading)) {
+            if (!write(job, done.reading, done.prepared)) {
                 ok = false;
                 break;
             }

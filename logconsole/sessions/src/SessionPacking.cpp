@@ -1,5 +1,6 @@
 #include "sessions/SessionPacking.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -25,6 +26,25 @@ void PutBytes(QByteArray& out, QByteArrayView bytes)
     PutUnsigned(out, std::uint64_t(bytes.size()));
     out.append(bytes);
 }
+
+// Writes varints at a cursor into room the caller made.
+class Writer {
+public:
+    explicit Writer(char* at) : p_(at) {}
+    void putUnsigned(std::uint64_t v)
+    {
+        while (v >= 0x80) {
+            *p_++ = char(v | 0x80);
+            v >>= 7;
+        }
+        *p_++ = char(v);
+    }
+    void putSigned(qint64 v) { putUnsigned((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63)); }
+    qsizetype written(const char* start) const { return qsizetype(p_ - start); }
+
+private:
+    char* p_;
+};
 
 class Reader {
 public:
@@ -101,48 +121,52 @@ constexpr int kHasEndedBefore = 8;
 QByteArray PackSessions(const QStringList& names, const std::vector<FoundSession>& sessions, bool provisional)
 {
     std::vector<int> renumbered(std::size_t(names.size()), -1);
-    QStringList used;
+    std::vector<QByteArray> used;
     auto number = [&](int name) {
         int& n = renumbered[std::size_t(name)];
         if (n < 0) {
             n = int(used.size());
-            used << names[name];
+            used.push_back(names[name].toUtf8());
         }
-        return n;
+        return std::uint64_t(n);
     };
-    QByteArray records;
-    qint64 count = 0;
+    qsizetype count = 0;
+    for (const FoundSession& s : sessions)
+        count += s.provisional == provisional;
+
+    // Written in place: at most ten bytes a number, eleven numbers a session.
+    QByteArray out(16 + count * 130, Qt::Uninitialized);
+    QByteArray head;
+    Writer records(out.data());
     FoundSession before;
     before.logonLine.offset = 0;
     for (const FoundSession& s : sessions) {
         if (s.provisional != provisional)
             continue;
-        ++count;
-        PutSigned(records, s.startLine - before.startLine);
-        PutSigned(records, s.logonLine.offset - before.logonLine.offset);
-        PutUnsigned(records, std::uint32_t(s.logonLine.length));
-        PutSigned(records, s.start - before.start);
+        records.putSigned(s.startLine - before.startLine);
+        records.putSigned(s.logonLine.offset - before.logonLine.offset);
+        records.putUnsigned(std::uint32_t(s.logonLine.length));
+        records.putSigned(s.start - before.start);
         const bool hasEnd = s.end != History::kNoTime;
         const bool hasEndedBefore = s.endedBefore != History::kNoTime;
-        PutUnsigned(records, std::uint64_t(s.marker & 3) | (hasEnd ? kHasEnd : 0) | (hasEndedBefore ? kHasEndedBefore : 0));
-        PutSigned(records, s.endLine - s.startLine);
+        records.putUnsigned(std::uint64_t(s.marker & 3) | (hasEnd ? kHasEnd : 0) | (hasEndedBefore ? kHasEndedBefore : 0));
+        records.putSigned(s.endLine - s.startLine);
         if (hasEnd)
-            PutSigned(records, s.end - s.start);
+            records.putSigned(s.end - s.start);
         if (hasEndedBefore)
-            PutSigned(records, s.endedBefore - s.start);
-        PutUnsigned(records, std::uint64_t(number(s.user)));
-        PutUnsigned(records, std::uint64_t(number(s.computer)));
-        PutUnsigned(records, std::uint64_t(number(s.server)));
+            records.putSigned(s.endedBefore - s.start);
+        records.putUnsigned(number(s.user));
+        records.putUnsigned(number(s.computer));
+        records.putUnsigned(number(s.server));
         before = s;
     }
-    QByteArray out;
-    out.reserve(records.size() + used.size() * 12 + 8);
-    PutUnsigned(out, std::uint64_t(used.size()));
-    for (const QString& name : std::as_const(used))
-        PutBytes(out, name.toUtf8());
-    PutUnsigned(out, std::uint64_t(count));
-    out.append(records);
-    return out;
+    out.truncate(records.written(out.data()));
+    // The names and the count go first.
+    PutUnsigned(head, std::uint64_t(used.size()));
+    for (const QByteArray& name : used)
+        PutBytes(head, name);
+    PutUnsigned(head, std::uint64_t(count));
+    return head + out;
 }
 
 bool UnpackSessions(QByteArrayView blob, SessionBlock* out)
@@ -153,7 +177,7 @@ bool UnpackSessions(QByteArrayView blob, SessionBlock* out)
     const qsizetype names = in.count();
     out->names.reserve(names);
     for (qsizetype i = 0; i < names && in.ok(); ++i)
-        out->names << QString::fromUtf8(in.bytes());
+        out->names.push_back(in.bytes());
     const qsizetype count = in.count();
     out->sessions.reserve(std::size_t(count));
     FoundSession s;
@@ -175,6 +199,37 @@ bool UnpackSessions(QByteArrayView blob, SessionBlock* out)
         out->sessions.push_back(s);
     }
     return in.ok() && in.atEnd();
+}
+
+std::string NameKey(const QString& name)
+{
+    std::string key;
+    key.reserve(std::size_t(name.size()));
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray folded = name.toCaseFolded().toUtf8();
+            return std::string(folded.constData(), std::size_t(folded.size()));
+        }
+        key.push_back(c >= u'A' && c <= u'Z' ? char(c.unicode() - 'A' + 'a') : char(c.unicode()));
+    }
+    return key;
+}
+
+bool HasNameKey(QByteArrayView utf8, std::string_view key)
+{
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        // Non-ASCII letters fold in ways of their own (and a few fold to ASCII).
+        return NameKey(QString::fromUtf8(utf8)) == key;
+    }
+    if (std::size_t(utf8.size()) != key.size())
+        return false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != key[std::size_t(i)])
+            return false;
+    }
+    return true;
 }
 
 QByteArray PackReadState(const ResumePoint& p)

@@ -21,7 +21,7 @@ using Keep = std::function<bool(const FoundSession&, const std::vector<char>& as
 class Collector {
 public:
     Collector(SessionIndex& index, bool withLineText, const QString& asked = {})
-        : index_(index), db_(index.database()), withText_(withLineText), asked_(asked.toCaseFolded())
+        : index_(index), db_(index.database()), withText_(withLineText), asked_(asked.isEmpty() ? std::string() : NameKey(asked))
     {
         db_.clearStatus();
     }
@@ -49,12 +49,13 @@ public:
             blockRow_.bind(1, block);
             if (!blockRow_.step())
                 return db_.status().ok() ? damaged() : false;
-            if (!UnpackSessions(blockRow_.blob(0), &block_))
+            blob_ = blockRow_.blob(0);
+            if (!UnpackSessions(blob_, &block_))
                 return damaged();
-            isAsked_.assign(std::size_t(block_.names.size()), 0);
-            if (!asked_.isEmpty()) {
-                for (qsizetype n = 0; n < block_.names.size(); ++n)
-                    isAsked_[std::size_t(n)] = block_.names[n].toCaseFolded() == asked_;
+            isAsked_.assign(block_.names.size(), 0);
+            if (!asked_.empty()) {
+                for (std::size_t n = 0; n < block_.names.size(); ++n)
+                    isAsked_[n] = HasNameKey(block_.names[n], asked_);
             }
             for (const FoundSession& s : block_.sessions) {
                 if (keep(s, isAsked_))
@@ -68,7 +69,7 @@ public:
     std::optional<std::vector<qint64>> logsNaming(const QString& name)
     {
         Statement st = db_.prepare("SELECT logs FROM names WHERE key=?1");
-        st.bind(1, name.toCaseFolded());
+        st.bindText(1, NameKey(name));
         std::vector<qint64> ids;
         if (st.step() && !UnpackIds(st.blob(0), &ids)) {
             damaged();
@@ -102,9 +103,9 @@ private:
         row.category = log.category;
         row.entry = log.entry;
         row.path = log.path;
-        row.user = block_.names[s.user];
-        row.computer = block_.names[s.computer];
-        row.server = block_.names[s.server];
+        row.user = QString::fromUtf8(block_.names[std::size_t(s.user)]);
+        row.computer = QString::fromUtf8(block_.names[std::size_t(s.computer)]);
+        row.server = QString::fromUtf8(block_.names[std::size_t(s.server)]);
         row.start = s.start;
         row.end = s.end;
         row.endedBefore = s.endedBefore;
@@ -119,8 +120,9 @@ private:
     SessionIndex& index_;
     Database& db_;
     bool withText_;
-    QString asked_;
+    std::string asked_;
     std::vector<char> isAsked_;
+    QByteArray blob_;
     Statement logRow_ = db_.prepare("SELECT category, entry, path, state, blocks, provisional FROM logs WHERE id=?1");
     Statement blockRow_ = db_.prepare("SELECT sessions FROM blocks WHERE id=?1");
     SessionBlock block_;

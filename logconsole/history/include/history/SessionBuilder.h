@@ -4,6 +4,7 @@
 // computer; a logon that gets none is an open session: still logged on, or ended without a
 // logoff line (then the next logon of the same user and computer bounds it).
 
+#include "history/FlatStringMap.h"
 #include "history/SessionLine.h"
 #include "history/SessionLineBytes.h"
 
@@ -17,7 +18,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace History {
@@ -93,7 +93,11 @@ public:
     // order of their logon lines.
     SessionLog finish(bool complete = true);
 
-    const QStringList& names() const { return log_.names; }
+    const QStringList& names() const
+    {
+        nameBytesNames();
+        return log_.names;
+    }
 
     // A logon still waiting for its logoff, with its names spelled out: what a reader that
     // stops part-way through a log keeps, so that it can go on later from the same point.
@@ -119,30 +123,34 @@ private:
         QString logonLine; // only with a SessionListener
         LinePlace place;
     };
-    struct StringHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    // A user/computer pair met in the log; waiting while its logon has had no logoff yet.
+    struct PairSlot {
+        bool waiting = false;
+        Pending pending;
     };
-    template <class T>
-    using StringMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>>;
 
     int intern(const QString& name);
     int internBytes(std::string_view name);
+    // Names met in lines read from their bytes become QStrings only when asked for.
+    void nameBytesNames() const;
     // A logon or logoff at `at`, of the pair whose case-folded key is in key_; makeLogon fills
     // a logon's names and text.
     template <class MakeLogon>
     void pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, MakeLogon&& makeLogon);
     void decided(Pending& pending);
+    std::vector<PairSlot*> waitingInLineOrder();
 
     SessionListener listener_;
     PlaceListener placeListener_;
     std::size_t kept_ = kDefaultKeptSessions;
-    SessionLog log_;
-    QHash<QString, int> nameIndex_;
-    StringMap<int> byteNameIndex_; // names met in lines read from their bytes (ASCII)
+    mutable SessionLog log_;
+    mutable QHash<QString, int> nameIndex_;
+    FlatStringMap byteNames_;    // name bytes -> index into log_.names
+    mutable std::vector<std::pair<int, std::string>> unnamed_; // byte names not yet in log_.names
     QDate day_;
-    // UTF-8 of the case-folded "user\ncomputer" -> its logon that waits for a logoff.
-    StringMap<Pending> pending_;
+    // UTF-8 of the case-folded "user\ncomputer" -> its slot in pairs_.
+    FlatStringMap pairIndex_;
+    std::vector<PairSlot> pairs_;
     std::string key_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,6 +41,8 @@ public:
     Statement& bind(int index, const QString& value);
     Statement& bind(int index, const QByteArray& value);
     Statement& bindNull(int index);
+    // Text given as its UTF-8 bytes.
+    Statement& bindText(int index, std::string_view utf8);
     // True while a row is there; false at the end or on an error (see status).
     bool step();
     void reset();

@@ -10,18 +10,26 @@
 #include <QByteArrayView>
 #include <QStringList>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Sessions {
 
 struct SessionBlock {
-    QStringList names;
+    std::vector<QByteArrayView> names; // UTF-8, inside the unpacked blob
     std::vector<FoundSession> sessions;
 };
 
 // The sessions whose provisional flag is `provisional`, with the names they use.
 QByteArray PackSessions(const QStringList& names, const std::vector<FoundSession>& sessions, bool provisional);
+// The block points into blob, which must outlive it.
 bool UnpackSessions(QByteArrayView blob, SessionBlock* out);
+
+// A user or computer name as the names table keys it: case-folded, in UTF-8.
+std::string NameKey(const QString& name);
+// Whether a name given in UTF-8 has that key.
+bool HasNameKey(QByteArrayView utf8, std::string_view key);
 
 // Where the reading of a log stopped, the logons still waiting there included.
 QByteArray PackReadState(const ResumePoint& point);

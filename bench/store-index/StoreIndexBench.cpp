@@ -6,7 +6,7 @@
 //           (rchar of /proc/self/io) against the bytes appended
 // The store and the cache live in folders of their own under /var/tmp, removed afterwards.
 //
-// usage: bench_store-index [folder]
+// usage: bench_store-index [folder] [--cold]    (--cold: the cold build only, for profiling)
 
 #include "GeneratedStore.h"
 #include "benchpeer/PeerRun.h"
@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,14 @@ double RunGrep(const QStringList& arguments, qint64& lines)
         std::exit(1);
     }
     return run.seconds;
+}
+
+// Processor time of this process so far, all its threads.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void RemoveCache(const QString& folder)
@@ -106,15 +116,19 @@ int main(int argc, char** argv)
         RemoveCache(cache);
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = CpuSeconds();
         const auto index = OpenIndex(root, cache);
         Update(*index);
         coldOurs = std::min(coldOurs, timer.nsecsElapsed() / 1e9);
+        std::printf("cold build: %.3fs of processor time\n", CpuSeconds() - cpuBefore);
         coldPeer = std::min(coldPeer, RunGrep({QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-F"),
                                               QStringLiteral("[LOG"), root}, lines));
     }
     std::printf("index file: %.0f MB\n", QFileInfo(OpenIndex(root, cache)->filePath()).size() / 1e6);
     std::printf("store-index-cold ours=%.3fs peer=%.3fs ratio=%.2f\n", coldOurs, coldPeer, coldOurs / coldPeer);
     std::fflush(stdout);
+    if (args.contains(QStringLiteral("--cold")))
+        return 0;
 
     // Warm: the question of the store-search benchmark on the up-to-date index.
     const auto index = OpenIndex(root, cache);

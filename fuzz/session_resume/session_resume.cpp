@@ -13,15 +13,15 @@
 
 namespace {
 
-using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, int, qint64, qint32>;
+using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, std::string, std::string, std::string, int, qint64, qint32>;
 
 std::vector<Row> Rows(const Sessions::LogReading& reading, bool withProvisional)
 {
     std::vector<Row> rows;
-    const QStringList& n = reading.names;
+    const std::vector<std::string>& n = reading.names;
     for (const Sessions::FoundSession& s : reading.sessions) {
         if (withProvisional || !s.provisional)
-            rows.push_back({s.startLine, s.start, s.end, s.endedBefore, s.endLine, n[s.user], n[s.computer], n[s.server],
+            rows.push_back({s.startLine, s.start, s.end, s.endedBefore, s.endLine, n[std::size_t(s.user)], n[std::size_t(s.computer)], n[std::size_t(s.server)],
                             s.marker, s.logonLine.offset, s.logonLine.length});
     }
     return rows;

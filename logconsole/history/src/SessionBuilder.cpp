@@ -34,24 +34,61 @@ QDateTime FromWallSeconds(WallSeconds seconds)
 
 void SessionBuilder::nameBytesNames() const
 {
-    for (auto& [index, bytes] : unnamed_) {
-        const QString name = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-        log_.names[index] = name;
-        nameIndex_.insert(name, index);
+    for (; namedUpTo_ < log_.names.size(); ++namedUpTo_) {
+        const std::string& bytes = nameBytes_[std::size_t(namedUpTo_)];
+        if (!bytes.empty())
+            log_.names[namedUpTo_] = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
-    unnamed_.clear();
+}
+
+QString SessionBuilder::nameText(int index) const
+{
+    const std::string& bytes = nameBytes_[std::size_t(index)];
+    if (index < namedUpTo_ || bytes.empty())
+        return log_.names[index];
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::vector<std::string> SessionBuilder::namesUtf8() const
+{
+    std::vector<std::string> names;
+    names.reserve(nameBytes_.size());
+    for (std::size_t i = 0; i < nameBytes_.size(); ++i) {
+        if (!nameBytes_[i].empty()) {
+            names.push_back(nameBytes_[i]); // ASCII
+        } else {
+            const QByteArray utf8 = log_.names[qsizetype(i)].toUtf8();
+            names.emplace_back(utf8.constData(), std::size_t(utf8.size()));
+        }
+    }
+    return names;
 }
 
 int SessionBuilder::intern(const QString& name)
 {
+    // Lines read from their text are rare among those read from bytes: the names met so far are
+    // looked up by text only from the first such line on.
     nameBytesNames();
+    for (; indexedNames_ < log_.names.size(); ++indexedNames_)
+        nameIndex_.insert(log_.names[indexedNames_], int(indexedNames_));
     const auto it = nameIndex_.constFind(name);
     if (it != nameIndex_.constEnd())
         return *it;
     const int index = int(log_.names.size());
     log_.names.append(name);
+    nameBytes_.emplace_back();
     nameIndex_.insert(name, index);
+    indexedNames_ = log_.names.size();
     return index;
+}
+
+int SessionBuilder::internBytes(std::string_view name, LastName& last)
+{
+    if (last.index >= 0 && name == last.bytes)
+        return last.index;
+    last.bytes.assign(name);
+    last.index = internBytes(name);
+    return last.index;
 }
 
 int SessionBuilder::internBytes(std::string_view name)
@@ -60,13 +97,13 @@ int SessionBuilder::internBytes(std::string_view name)
     int index = byteNames_.find(name, hash);
     if (index >= 0)
         return index;
-    if (!nameIndex_.isEmpty()) {
+    if (indexedNames_ > 0) {
         // A line read from its text may have met the name already.
         index = intern(QString::fromLatin1(name.data(), qsizetype(name.size())));
     } else {
         index = int(log_.names.size());
         log_.names.append(QString());
-        unnamed_.emplace_back(index, std::string(name));
+        nameBytes_.emplace_back(name);
     }
     byteNames_.insert(name, hash, index);
     return index;
@@ -177,9 +214,9 @@ void SessionBuilder::addLine(qint64 lineNumber, const ByteSessionLine& line, QBy
     key_.push_back('\n');
     AppendAsciiFolded(key_, line.computer);
     pairLine(line.kind, line.day * 86400 + line.seconds, lineNumber, [&](Pending& next) {
-        next.session.user = internBytes(line.user);
-        next.session.computer = internBytes(line.computer);
-        next.session.server = internBytes(line.server);
+        next.session.user = internBytes(line.user, lastNames_[0]);
+        next.session.computer = internBytes(line.computer, lastNames_[1]);
+        next.session.server = internBytes(line.server, lastNames_[2]);
         next.session.marker = line.marker;
         next.place = place;
         if (listener_)
@@ -214,13 +251,11 @@ std::vector<SessionBuilder::PairSlot*> SessionBuilder::waitingInLineOrder()
 
 std::vector<SessionBuilder::WaitingLogon> SessionBuilder::waitingLogons() const
 {
-    nameBytesNames();
     std::vector<WaitingLogon> waiting;
     for (PairSlot* pair : const_cast<SessionBuilder*>(this)->waitingInLineOrder()) {
         const Pending& pending = pair->pending;
         const Session& s = pending.session;
-        waiting.push_back({s, log_.names[s.user], log_.names[s.computer], log_.names[s.server], pending.logonLine,
-                           pending.place});
+        waiting.push_back({s, nameText(s.user), nameText(s.computer), nameText(s.server), pending.logonLine, pending.place});
     }
     return waiting;
 }
@@ -255,24 +290,41 @@ void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
     }
 }
 
-SessionLog SessionBuilder::finish(bool complete)
+void SessionBuilder::finishPairs()
 {
     // The ones still open, in the order of their logon lines.
-    for (PairSlot* pair : waitingInLineOrder())
+    for (PairSlot* pair : waitingInLineOrder()) {
         decided(pair->pending);
+        pair->waiting = false;
+    }
+}
+
+SessionLog SessionBuilder::finish(bool complete)
+{
+    finishPairs();
     nameBytesNames();
     std::sort(log_.sessions.begin(), log_.sessions.end(),
               [](const Session& a, const Session& b) { return a.startLine < b.startLine; });
     log_.complete = complete;
     SessionLog out = std::move(log_);
+    finishWithoutNames();
+    return out;
+}
+
+void SessionBuilder::finishWithoutNames()
+{
+    finishPairs();
     log_ = SessionLog();
     nameIndex_.clear();
+    indexedNames_ = 0;
     byteNames_.clear();
-    unnamed_.clear();
+    for (LastName& last : lastNames_)
+        last.index = -1;
+    nameBytes_.clear();
+    namedUpTo_ = 0;
     pairIndex_.clear();
     pairs_.clear();
     day_ = QDate();
-    return out;
 }
 
 } // namespace History

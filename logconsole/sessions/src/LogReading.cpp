@@ -140,10 +140,19 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         splitter.emplace(FileOffset(from->offset), from->encoding, from->afterCr);
         setEncoding(from->encoding);
         lineNumber = from->line;
+        reading.firstLine = from->line;
         position = from->offset;
     }
 
-    QByteArray block(kBlockBytes, Qt::Uninitialized);
+    // One buffer per thread: a new megabyte for each of a store's thousands of logs cost more in
+    // page faults than reading them.
+    thread_local QByteArray block;
+    if (block.size() < kBlockBytes)
+        block.resize(kBlockBytes);
+    reading.sessions.reserve(std::size_t(std::min<qint64>(size - position, kBlockBytes) / 128));
+    QByteArray head;          // the first bytes, when this reading read them
+    qint64 blockStart = 0;    // where the bytes now in `block` start in the file
+    qint64 blockLength = 0;
     while (position < size) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             reading.status = ReadStatus::Cancelled;
@@ -158,6 +167,10 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         if (got == 0)
             break; // shorter than it was: what is there is read
         reading.bytesRead += got;
+        if (position == 0)
+            head = QByteArray(block.constData(), std::min<qint64>(got, kHeadCheckBytes));
+        blockStart = position;
+        blockLength = got;
         QByteArrayView bytes(block.constData(), got);
         if (!splitter) {
             // The first block: its mark tells the encoding.
@@ -189,16 +202,31 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         provisional = true;
         splitter->finish(onLine);
     }
-    reading.names = builder->finish().names;
+    reading.names = builder->namesUtf8();
+    builder->finishWithoutNames();
 
+    // The checks of the next reading, from the bytes read here where they are still at hand.
     resume.headLength = std::min(size, kHeadCheckBytes);
+    if (goOn && from->headLength == resume.headLength) {
+        resume.headCheck = from->headCheck; // checked unchanged above
+    } else {
+        if (head.size() < resume.headLength) {
+            const std::optional<QByteArray> read = ReadAt(file.fd(), 0, resume.headLength, reading.bytesRead);
+            if (!read)
+                return reading;
+            head = *read;
+        }
+        resume.headCheck = Digest(head.first(resume.headLength));
+    }
     const qint64 tailStart = std::max<qint64>(0, resume.offset - kTailCheckBytes);
-    const std::optional<QByteArray> head = ReadAt(file.fd(), 0, resume.headLength, reading.bytesRead);
-    const std::optional<QByteArray> tail = ReadAt(file.fd(), tailStart, resume.offset - tailStart, reading.bytesRead);
-    if (!head || !tail)
-        return reading;
-    resume.headCheck = Digest(*head);
-    resume.tailCheck = Digest(*tail);
+    if (tailStart >= blockStart && resume.offset <= blockStart + blockLength) {
+        resume.tailCheck = Digest(QByteArray(block.constData() + (tailStart - blockStart), resume.offset - tailStart));
+    } else {
+        const std::optional<QByteArray> tail = ReadAt(file.fd(), tailStart, resume.offset - tailStart, reading.bytesRead);
+        if (!tail)
+            return reading;
+        resume.tailCheck = Digest(*tail);
+    }
     reading.status = ReadStatus::Done;
     return reading;
 }

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,11 +26,11 @@ namespace {
 // "VSKS": tells our files from any other SQLite file.
 constexpr qint64 kApplicationId = 0x56534B53;
 // Raised whenever the tables change shape: an older file is then built anew.
-constexpr qint64 kFormatVersion = 3;
+constexpr qint64 kFormatVersion = 4;
 
 // A log's sessions are kept in blocks, one per reading, packed (SessionPacking): the
-// sessions decided before the resume point settled, the others in the log's provisional block,
-// which the next reading replaces. names tells in which logs a user or computer appears (by its
+// sessions decided before the resume point settled, the others (few: the logons still open at
+// the end) in the log's own row, which the next reading rewrites anyway. names tells in which logs a user or computer appears (by its
 // case-folded name), so that a question reads only the blocks of those logs.
 const char* const kSchema = R"(
 CREATE TABLE store(path TEXT NOT NULL);
@@ -42,11 +43,12 @@ CREATE TABLE logs(
   generation INTEGER NOT NULL,
   state BLOB NOT NULL,
   blocks BLOB NOT NULL,
-  provisional INTEGER,
+  provisional BLOB,
   settled_open INTEGER NOT NULL,
   provisional_open INTEGER NOT NULL);
 CREATE TABLE blocks(id INTEGER PRIMARY KEY, sessions BLOB NOT NULL);
-CREATE TABLE names(key TEXT PRIMARY KEY, logs BLOB NOT NULL) WITHOUT ROWID;
+CREATE TABLE names(hash INTEGER NOT NULL, logs BLOB NOT NULL);
+CREATE INDEX names_by_hash ON names(hash);
 )";
 
 using StoredLog = SessionIndex::KnownLog;
@@ -65,8 +67,8 @@ struct Prepared {
     qint64 settledOpen = 0; // still open, in each
     qint64 provisionalOpen = 0;
     QByteArray state;       // packed resume point
-    std::string ownKey;     // the log's own name
-    std::vector<std::string> links; // its users' and computers' names, its own left out
+    qint64 ownName = 0;     // NameHash of the log's own name
+    std::vector<qint64> links; // of its users' and computers' names, its own left out
 };
 
 Prepared Prepare(const ListedLog& log, const LogReading& reading)
@@ -75,26 +77,28 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
     if (reading.status != ReadStatus::Done)
         return p;
     bool settled = false, provisional = false;
-    std::vector<char> named(std::size_t(reading.names.size()), 0);
+    std::vector<char> named(reading.names.size(), 0);
     for (const FoundSession& s : reading.sessions) {
         (s.provisional ? provisional : settled) = true;
         if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
             ++(s.provisional ? p.provisionalOpen : p.settledOpen);
-        // Servers are never asked about: only users and computers are linked.
-        named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
+        // Servers are never asked about: only users and computers are linked, once, when their
+        // logon line is first read.
+        if (s.startLine >= reading.firstLine)
+            named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
     }
     if (settled)
         p.settled = PackSessions(reading.names, reading.sessions, false);
     if (provisional)
         p.provisional = PackSessions(reading.names, reading.sessions, true);
     p.state = PackReadState(reading.resume);
-    p.ownKey = NameKey(log.entry);
+    p.ownName = NameHash(NameKey(log.entry));
     for (std::size_t n = 0; n < named.size(); ++n) {
         if (!named[n])
             continue;
-        std::string key = NameKey(reading.names[qsizetype(n)]);
-        if (key != p.ownKey)
-            p.links.push_back(std::move(key));
+        const qint64 hash = NameHash(NameKey(reading.names[n]));
+        if (hash != p.ownName)
+            p.links.push_back(hash);
     }
     return p;
 }
@@ -277,13 +281,11 @@ bool SessionIndex::setAside()
 
 bool SessionIndex::dropLog(qint64 id)
 {
-    Statement row = db_.prepare("SELECT blocks, provisional FROM logs WHERE id=?1");
+    Statement row = db_.prepare("SELECT blocks FROM logs WHERE id=?1");
     row.bind(1, id);
     if (row.step()) {
         std::vector<qint64> blocks;
         UnpackIds(row.blob(0), &blocks); // what cannot be read is left behind, never read again
-        if (!row.isNull(1))
-            blocks.push_back(row.integer(1));
         Statement drop = db_.prepare("DELETE FROM blocks WHERE id=?1");
         for (const qint64 block : blocks) {
             drop.reset();
@@ -410,6 +412,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         }
     }
 
+    // An empty file takes the whole store: nothing in it needs reading before a write.
+    const bool wholeStore = stored.isEmpty();
+
     // Logs gone from the store leave the index.
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (!it->seen)
@@ -486,7 +491,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             t.join();
     };
 
-    Statement current = db_.prepare("SELECT generation, blocks, provisional, settled_open FROM logs WHERE id=?1");
+    Statement current = db_.prepare("SELECT generation, blocks, settled_open FROM logs WHERE id=?1");
     Statement idOf = db_.prepare("SELECT id FROM logs WHERE path=?1");
     Statement dropBlock = db_.prepare("DELETE FROM blocks WHERE id=?1");
     Statement insertBlock = db_.prepare("INSERT INTO blocks(sessions) VALUES(?1)");
@@ -499,7 +504,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
 
     // The logs each user or computer name appears in, merged into the names table at each commit.
     // A log always appears under its own name, linked when it is first written.
-    std::unordered_map<std::string, std::vector<qint64>> links;
+    std::unordered_map<qint64, std::vector<qint64>> links;
 
     auto addBlock = [&](const QByteArray& packed) -> qint64 {
         insertBlock.reset();
@@ -531,13 +536,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 db_.setDamaged(QStringLiteral("a log's blocks cannot be read"));
                 return false;
             }
-            // Its provisional sessions are read again, and all of them when read from its start.
-            if (!current.isNull(2)) {
-                dropBlock.reset();
-                dropBlock.bind(1, current.integer(2));
-                dropBlock.step();
-            }
-            settledOpen = current.integer(3);
+            // Its provisional sessions are read again (they are replaced with the row), and all
+            // of them when read from its start.
+            settledOpen = current.integer(2);
             if (reading.fromStart) {
                 for (const qint64 block : blocks) {
                     dropBlock.reset();
@@ -560,7 +561,6 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         if (!prepared.settled.isEmpty())
             blocks.push_back(addBlock(prepared.settled));
         settledOpen += prepared.settledOpen;
-        const qint64 provisional = prepared.provisional.isEmpty() ? 0 : addBlock(prepared.provisional);
         const qint64 provisionalOpen = prepared.provisionalOpen;
 
         const FileStamp& s = reading.stamp;
@@ -568,8 +568,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         auto bindReadState = [&](Statement& st, int first) {
             st.bind(first, s.size).bind(first + 1, s.modifiedNs).bind(first + 2, s.inode).bind(first + 3, s.device);
             st.bind(first + 4, prepared.state).bind(first + 5, PackIds(blocks));
-            if (provisional)
-                st.bind(first + 6, provisional);
+            if (!prepared.provisional.isEmpty())
+                st.bind(first + 6, prepared.provisional);
             else
                 st.bindNull(first + 6);
             st.bind(first + 7, settledOpen).bind(first + 8, provisionalOpen);
@@ -587,34 +587,58 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             insertLog.step();
             id = db_.lastInsertId();
             newState.push_back({job.log->path, {id, s, 1, true}});
-            links[prepared.ownKey].push_back(id);
+            links[prepared.ownName].push_back(id);
         }
-        for (std::string& key : prepared.links)
-            links[std::move(key)].push_back(id);
+        for (const qint64 name : prepared.links)
+            links[name].push_back(id);
         return db_.status().ok();
     };
 
-    Statement linksOf = db_.prepare("SELECT logs FROM names WHERE key=?1");
-    Statement putLinks = db_.prepare("INSERT OR REPLACE INTO names(key, logs) VALUES(?1, ?2)");
-    // The links found since the last commit, added to what the table holds.
+    // The links found since the last commit. Building a whole store, each name's links of a
+    // commit go in as a row of their own, nothing read. Later, a name's rows are read first:
+    // links it has already are left out, and its rows are merged into one when they get many.
+    Statement putLinks = db_.prepare("INSERT INTO names(hash, logs) VALUES(?1, ?2)");
+    Statement rowsOf = db_.prepare("SELECT rowid, logs FROM names WHERE hash=?1");
+    Statement dropRow = db_.prepare("DELETE FROM names WHERE rowid=?1");
+    constexpr int kRowsBeforeMerge = 8;
     auto writeLinks = [&] {
-        for (auto& [key, added] : links) {
-            std::vector<qint64> ids;
-            linksOf.reset();
-            linksOf.bindText(1, key);
-            if (linksOf.step() && !UnpackIds(linksOf.blob(0), &ids)) {
-                db_.setDamaged(QStringLiteral("a name's logs cannot be read"));
-                return false;
+        std::vector<qint64> known, some, rowids;
+        for (auto& [name, ids] : links) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            if (!wholeStore) {
+                known.clear();
+                rowids.clear();
+                rowsOf.reset();
+                rowsOf.bind(1, name);
+                while (rowsOf.step()) {
+                    rowids.push_back(rowsOf.integer(0));
+                    if (!UnpackIds(rowsOf.blob(1), &some)) {
+                        db_.setDamaged(QStringLiteral("a name's logs cannot be read"));
+                        return false;
+                    }
+                    known.insert(known.end(), some.begin(), some.end());
+                }
+                std::sort(known.begin(), known.end());
+                if (std::includes(known.begin(), known.end(), ids.begin(), ids.end()))
+                    continue;
+                if (rowids.size() >= kRowsBeforeMerge) {
+                    for (const qint64 rowid : rowids) {
+                        dropRow.reset();
+                        dropRow.bind(1, rowid);
+                        dropRow.step();
+                    }
+                    ids.insert(ids.end(), known.begin(), known.end());
+                    std::sort(ids.begin(), ids.end());
+                    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                } else {
+                    std::vector<qint64> added;
+                    std::set_difference(ids.begin(), ids.end(), known.begin(), known.end(), std::back_inserter(added));
+                    ids = std::move(added);
+                }
             }
-            const std::size_t before = ids.size();
-            for (const qint64 id : added) {
-                if (std::find(ids.begin(), ids.end(), id) == ids.end())
-                    ids.push_back(id);
-            }
-            if (ids.size() == before)
-                continue;
             putLinks.reset();
-            putLinks.bindText(1, key).bind(2, PackIds(ids));
+            putLinks.bind(1, name).bind(2, PackIds(ids));
             putLinks.step();
         }
         links.clear();

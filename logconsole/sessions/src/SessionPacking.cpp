@@ -118,15 +118,15 @@ constexpr int kHasEndedBefore = 8;
 
 } // namespace
 
-QByteArray PackSessions(const QStringList& names, const std::vector<FoundSession>& sessions, bool provisional)
+QByteArray PackSessions(const std::vector<std::string>& names, const std::vector<FoundSession>& sessions, bool provisional)
 {
-    std::vector<int> renumbered(std::size_t(names.size()), -1);
-    std::vector<QByteArray> used;
+    std::vector<int> renumbered(names.size(), -1);
+    std::vector<const std::string*> used;
     auto number = [&](int name) {
         int& n = renumbered[std::size_t(name)];
         if (n < 0) {
             n = int(used.size());
-            used.push_back(names[name].toUtf8());
+            used.push_back(&names[std::size_t(name)]);
         }
         return std::uint64_t(n);
     };
@@ -163,8 +163,8 @@ QByteArray PackSessions(const QStringList& names, const std::vector<FoundSession
     out.truncate(records.written(out.data()));
     // The names and the count go first.
     PutUnsigned(head, std::uint64_t(used.size()));
-    for (const QByteArray& name : used)
-        PutBytes(head, name);
+    for (const std::string* name : used)
+        PutBytes(head, QByteArrayView(name->data(), qsizetype(name->size())));
     PutUnsigned(head, std::uint64_t(count));
     return head + out;
 }
@@ -213,6 +213,27 @@ std::string NameKey(const QString& name)
         key.push_back(c >= u'A' && c <= u'Z' ? char(c.unicode() - 'A' + 'a') : char(c.unicode()));
     }
     return key;
+}
+
+std::string NameKey(std::string_view utf8)
+{
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string key(utf8);
+        for (char& c : key)
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return key;
+    }
+    return NameKey(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+qint64 NameHash(std::string_view key)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : key) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return qint64(h);
 }
 
 bool HasNameKey(QByteArrayView utf8, std::string_view key)

@@ -2,6 +2,7 @@
 
 #include "sessions/SessionPacking.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace Sessions {
@@ -42,14 +43,20 @@ public:
         if (!UnpackReadState(logRow_.blob(3), &state) || !UnpackIds(logRow_.blob(4), &blocks))
             return damaged();
         log.encoding = state.encoding;
-        if (!logRow_.isNull(5))
-            blocks.push_back(logRow_.integer(5));
-        for (const qint64 block : blocks) {
-            blockRow_.reset();
-            blockRow_.bind(1, block);
-            if (!blockRow_.step())
-                return db_.status().ok() ? damaged() : false;
-            blob_ = blockRow_.blob(0);
+        // The settled blocks, then the provisional sessions the row holds.
+        const QByteArray provisional = logRow_.isNull(5) ? QByteArray() : logRow_.blob(5);
+        for (std::size_t b = 0; b <= blocks.size(); ++b) {
+            if (b < blocks.size()) {
+                blockRow_.reset();
+                blockRow_.bind(1, blocks[b]);
+                if (!blockRow_.step())
+                    return db_.status().ok() ? damaged() : false;
+                blob_ = blockRow_.blob(0);
+            } else if (!provisional.isEmpty()) {
+                blob_ = provisional;
+            } else {
+                break;
+            }
             if (!UnpackSessions(blob_, &block_))
                 return damaged();
             isAsked_.assign(block_.names.size(), 0);
@@ -65,18 +72,24 @@ public:
         return db_.status().ok();
     }
 
-    // The ids of the logs a user or computer appears in.
+    // The ids of the logs a user or computer appears in (and of a few more, whose names have the
+    // same number).
     std::optional<std::vector<qint64>> logsNaming(const QString& name)
     {
-        Statement st = db_.prepare("SELECT logs FROM names WHERE key=?1");
-        st.bindText(1, NameKey(name));
-        std::vector<qint64> ids;
-        if (st.step() && !UnpackIds(st.blob(0), &ids)) {
-            damaged();
-            return std::nullopt;
+        Statement st = db_.prepare("SELECT logs FROM names WHERE hash=?1");
+        st.bind(1, NameHash(NameKey(name)));
+        std::vector<qint64> ids, some;
+        while (st.step()) {
+            if (!UnpackIds(st.blob(0), &some)) {
+                damaged();
+                return std::nullopt;
+            }
+            ids.insert(ids.end(), some.begin(), some.end());
         }
         if (!db_.status().ok())
             return std::nullopt;
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         return ids;
     }
 

@@ -259,14 +259,15 @@ TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
         Encode(GeneratedLog(random, "\n", 5), 0).chopped(1), // a last line without its break
     };
     QTemporaryDir dir;
-    using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, QString, QString, QString, qint64, qint32>;
+    using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, std::string, std::string, std::string, qint64, qint32>;
     auto rows = [](const Sessions::LogReading& reading, bool withProvisional) {
         std::vector<Row> out;
-        const QStringList& names = reading.names;
+        const std::vector<std::string>& names = reading.names;
         for (const Sessions::FoundSession& s : reading.sessions)
             if (withProvisional || !s.provisional)
-                out.emplace_back(s.startLine, s.start, s.end, s.endedBefore, s.endLine, names[s.user], names[s.computer],
-                                 names[s.server], s.logonLine.offset, s.logonLine.length);
+                out.emplace_back(s.startLine, s.start, s.end, s.endedBefore, s.endLine, names[std::size_t(s.user)],
+                                 names[std::size_t(s.computer)], names[std::size_t(s.server)], s.logonLine.offset,
+                                 s.logonLine.length);
         return out;
     };
     for (std::size_t n = 0; n < logs.size(); ++n) {

@@ -4,6 +4,7 @@
 // name and a user/computer pair on every session line; a log of a large store meets a new pair
 // on almost every session, and a node per pair cost more than reading the line.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,9 +41,13 @@ public:
         ++used_;
     }
 
+    // Keeps a small table's room: a reader of a whole store clears it once per log.
     void clear()
     {
-        slots_.clear();
+        if (slots_.size() <= 4096)
+            std::fill(slots_.begin(), slots_.end(), Slot());
+        else
+            slots_.clear();
         arena_.clear();
         used_ = 0;
     }

@@ -92,6 +92,11 @@ public:
     // Ends the feed; complete is false when it was cancelled part-way. Sessions come in the
     // order of their logon lines.
     SessionLog finish(bool complete = true);
+    // The same, for a listener that takes the names in UTF-8 (namesUtf8, before finishing): the
+    // SessionLog's names are left out.
+    void finishWithoutNames();
+    // Every name met so far, in UTF-8, by their numbers.
+    std::vector<std::string> namesUtf8() const;
 
     const QStringList& names() const
     {
@@ -129,10 +134,19 @@ private:
         Pending pending;
     };
 
+    // The last name met in each place (user, computer, server): a log names its own user or
+    // computer, and its server, on nearly every line.
+    struct LastName {
+        std::string bytes;
+        int index = -1;
+    };
     int intern(const QString& name);
     int internBytes(std::string_view name);
+    int internBytes(std::string_view name, LastName& last);
     // Names met in lines read from their bytes become QStrings only when asked for.
     void nameBytesNames() const;
+    QString nameText(int index) const;
+    void finishPairs();
     // A logon or logoff at `at`, of the pair whose case-folded key is in key_; makeLogon fills
     // a logon's names and text.
     template <class MakeLogon>
@@ -144,9 +158,12 @@ private:
     PlaceListener placeListener_;
     std::size_t kept_ = kDefaultKeptSessions;
     mutable SessionLog log_;
-    mutable QHash<QString, int> nameIndex_;
-    FlatStringMap byteNames_;    // name bytes -> index into log_.names
-    mutable std::vector<std::pair<int, std::string>> unnamed_; // byte names not yet in log_.names
+    QHash<QString, int> nameIndex_;  // names [0, indexedNames_) of log_.names
+    qsizetype indexedNames_ = 0;
+    FlatStringMap byteNames_;        // name bytes -> index into log_.names
+    LastName lastNames_[3];
+    std::vector<std::string> nameBytes_; // beside log_.names: the bytes of names read from bytes
+    mutable qsizetype namedUpTo_ = 0;    // log_.names before it are all QStrings
     QDate day_;
     // UTF-8 of the case-folded "user\ncomputer" -> its slot in pairs_.
     FlatStringMap pairIndex_;

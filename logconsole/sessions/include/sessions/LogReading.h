@@ -17,12 +17,13 @@
 #include <QString>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 namespace Sessions {
 
 // Bytes of the start of a log that must not change for an appended reading.
-inline constexpr qint64 kHeadCheckBytes = 512;
+inline constexpr qint64 kHeadCheckBytes = 256;
 // Bytes just before the resume point that must not change either.
 inline constexpr qint64 kTailCheckBytes = 256;
 
@@ -58,9 +59,10 @@ enum class ReadStatus { Done, Cancelled, Failed };
 struct LogReading {
     ReadStatus status = ReadStatus::Failed;
     bool fromStart = true;  // false: appended lines only
+    qint64 firstLine = 0;   // the first line read: sessions whose logon is above it were met before
     FileStamp stamp;        // of the file as read
     ResumePoint resume;
-    QStringList names;      // every user, computer and server name the sessions name
+    std::vector<std::string> names; // every user, computer and server name met, in UTF-8
     std::vector<FoundSession> sessions;
     qint64 bytesRead = 0;
 };

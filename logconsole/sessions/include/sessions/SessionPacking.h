@@ -22,12 +22,16 @@ struct SessionBlock {
 };
 
 // The sessions whose provisional flag is `provisional`, with the names they use.
-QByteArray PackSessions(const QStringList& names, const std::vector<FoundSession>& sessions, bool provisional);
+QByteArray PackSessions(const std::vector<std::string>& names, const std::vector<FoundSession>& sessions, bool provisional);
 // The block points into blob, which must outlive it.
 bool UnpackSessions(QByteArrayView blob, SessionBlock* out);
 
 // A user or computer name as the names table keys it: case-folded, in UTF-8.
 std::string NameKey(const QString& name);
+std::string NameKey(std::string_view utf8);
+// A key's number in the names table: FNV-1a, the same in every run. Two names with one number
+// only make a question read a log more.
+qint64 NameHash(std::string_view key);
 // Whether a name given in UTF-8 has that key.
 bool HasNameKey(QByteArrayView utf8, std::string_view key);
 

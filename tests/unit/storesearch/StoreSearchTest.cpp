@@ -2,7 +2,9 @@
 // encodings and line-break kinds, files that are no logs, cancel, and the quick byte path
 // giving what reading every line gives.
 
+#include "StoreLogFiles.h"
 #include "StoreSearch.h"
+#include "sessions/StoreListing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace StoreSearch;
 using LogStore::LogCategory;
@@ -163,6 +168,47 @@ TEST_F(StoreSearchTest, AnswersEveryQuestion)
         EXPECT_TRUE(answer.unreadableLogs.isEmpty());
         EXPECT_FALSE(answer.truncated);
     }
+}
+
+TEST_F(StoreSearchTest, ListsTheLogsTheSessionIndexLists)
+{
+    // The search tells regular files by the folder's entry types; links are followed.
+    auto link = [this](const char* target, const char* name) {
+        ASSERT_EQ(symlink(target, QFile::encodeName(root + QLatin1String(name)).constData()), 0);
+    };
+    link("PC042.LOG", "COMPUTERS/LINK.LOG");
+    link("NOWHERE.LOG", "COMPUTERS/DANGLING.LOG");
+    link("PIPE.LOG", "COMPUTERS/TOPIPE.LOG");
+    link("../COMPUTERS/DIR.LOG", "USERS/TODIR.LOG");
+
+    const StoreSearch::StoreLogFiles store(root);
+    QStringList ours;
+    for (const LogFile& log : store.logs())
+        ours << QStringLiteral("%1 %2 %3").arg(int(log.category)).arg(log.entry, store.path(log));
+    std::vector<Sessions::StoreFolder> folders;
+    for (LogCategory category : LogStore::kRefreshOrder)
+        folders.push_back({int(category), LogStore::FolderName(category)});
+    QStringList index;
+    for (const Sessions::ListedLog& log : Sessions::ListStoreLogs(dir.path(), folders))
+        index << QStringLiteral("%1 %2 %3").arg(log.category).arg(log.entry, log.path);
+    ours.sort();
+    index.sort();
+    EXPECT_EQ(ours, index);
+    EXPECT_EQ(ours.size(), 5);
+    EXPECT_EQ(Ask(Text(QStringLiteral("PC042"))).logsSearched, 5);
+
+    // A pipe put in a listed log's place opens without waiting for a writer, and is no log.
+    const auto listed = std::find_if(store.logs().begin(), store.logs().end(),
+                                     [](const LogFile& log) { return log.entry == QLatin1String("ann"); });
+    ASSERT_NE(listed, store.logs().end());
+    const QByteArray path = QFile::encodeName(store.path(*listed));
+    ASSERT_EQ(unlink(path.constData()), 0);
+    ASSERT_EQ(mkfifo(path.constData(), 0600), 0);
+    const StoreSearch::FileDescriptor pipe = store.open(*listed);
+    ASSERT_TRUE(pipe.isOpen());
+    struct stat st {};
+    ASSERT_EQ(fstat(pipe.get(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(StoreSearchDecoding, UTF8LinesWithoutAMarkAreFoundAsWrittenBesideWindows1252Ones)

@@ -365,6 +365,29 @@ std::unique_ptr<LineConsumer> MakeConsumer(const LogFile& file, SharedState& sta
     return std::make_unique<TextConsumer>(file, q, state.pattern ? &*state.pattern : nullptr);
 }
 
+// Made at the first line fed, so that the many logs without a line worth reading cost no
+// consumer; one that saw no line has no hits.
+class ConsumerAtFirstLine : public LineConsumer {
+public:
+    ConsumerAtFirstLine(const LogFile& file, SharedState& state) : file_(file), state_(state) {}
+    void line(qint64 number, QStringView text) override
+    {
+        if (!made_)
+            made_ = MakeConsumer(file_, state_);
+        made_->line(number, text);
+    }
+    void finish(std::vector<Hit>& hits) override
+    {
+        if (made_)
+            made_->finish(hits);
+    }
+
+private:
+    const LogFile& file_;
+    SharedState& state_;
+    std::unique_ptr<LineConsumer> made_;
+};
+
 void SearchFiles(SharedState& state, std::vector<Hit>& hits)
 {
     QByteArray buffer;
@@ -376,7 +399,8 @@ void SearchFiles(SharedState& state, std::vector<Hit>& hits)
         if (index >= files.size())
             return;
         const LogFile& file = files[index];
-        const std::unique_ptr<LineConsumer> consumer = MakeConsumer(file, state);
+        ConsumerAtFirstLine lazy(file, state);
+        LineConsumer* const consumer = &lazy;
         bool read = true;
         bool whole = !state.finder;
         if (state.finder) {

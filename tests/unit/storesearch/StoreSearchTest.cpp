@@ -34,6 +34,13 @@ void Write(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// A literal's bytes, NULs included.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 QByteArray Lines(const QStringList& lines, const char* lineBreak)
 {
     return lines.join(QLatin1String(lineBreak)).toLatin1() + lineBreak;
@@ -272,6 +279,48 @@ TEST_F(StoreSearchTest, ReadingOnlyMatchingLinesGivesWhatReadingAllGives)
         const Answer quick = Ask(Text(QLatin1String(pattern), true));
         EXPECT_GT(quick.hits.size(), 0u);
         EXPECT_EQ(Describe(quick), Describe(Ask(wholeRead(QLatin1String(pattern)))));
+    }
+}
+
+TEST_F(StoreSearchTest, ANulEndsTheTextOnTheQuickPathAsOnTheWholeRead)
+{
+    // The quick path reads 8 MiB at a time: a NUL ends the text there as it ends a whole read,
+    // at a block's edge and inside a line alike.
+    constexpr qsizetype kBlock = 8 << 20;
+    auto padding = [](qsizetype size) {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += "[LOGON] 10:00 Computer=\"PC7\" User=\"u" + QByteArray::number(i) + "\"\r\n";
+        bytes.truncate(size - 2);
+        return bytes + "\r\n";
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"before a hit", Bytes("### 02/01/2024 ###\r\nPC42\" one\r\n\0PC42\" two\r\n")},
+        {"in a hit's line after the text", Bytes("PC42\" one\0 tail\r\nPC42\" two\r\n")},
+        {"in a hit's line before the text", Bytes("PC42\" one\r\nhead \0PC42\" two\r\nPC42\" three\r\n")},
+        {"between a CR and its LF", Bytes("PC42\" one\r\0\nPC42\" two\r\n")},
+        {"in the unfinished line at a block's end, after its text",
+         padding(kBlock - 15) + Bytes("PC42\" x\0") + QByteArray(100, 'y') + "\r\nPC42\" after\r\n"},
+        {"in the second block, with a day line above",
+         "### 03/01/2024 ###\r\n" + padding(kBlock + 100) + Bytes("PC42\" kept\r\n\0PC42\" gone\r\n")},
+        {"in a line longer than a block", QByteArray(1 << 20, 'x') + "PC42\"" + QByteArray(1 << 20, 'x') + QByteArray(1, '\0') +
+                                              QByteArray(kBlock, 'x') + "\r\nPC42\" after\r\n"},
+    };
+    auto describe = [](const Answer& answer) {
+        QStringList out = Describe(answer);
+        for (std::size_t i = 0; i < answer.hits.size(); ++i)
+            out[qsizetype(i)] += QLatin1Char(' ') + answer.hits[i].text.right(20);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(root + "COMPUTERS/NUL.LOG", c.bytes);
+        const Answer quick = Ask(Text(QStringLiteral("pc42\"")));
+        EXPECT_GT(quick.hits.size(), 0u);
+        EXPECT_EQ(describe(quick), describe(Ask(Text(QStringLiteral("(?:pc42\")"), true))));
     }
 }
 

@@ -33,9 +33,10 @@ namespace {
 
 // A regular file by the entry's type; a link or an entry of unknown type is looked at through
 // a stat that follows links, since links to regular files count.
-bool IsRegularFile(int folderFd, const dirent& item)
+bool IsRegularFile(int folderFd, const dirent& item, StoreLogFiles::EntryTypes types)
 {
-    switch (item.d_type) {
+    const int type = types == StoreLogFiles::EntryTypes::StatEach ? int(DT_UNKNOWN) : int(item.d_type);
+    switch (type) {
     case DT_REG:
         return true;
     case DT_LNK:
@@ -50,7 +51,7 @@ bool IsRegularFile(int folderFd, const dirent& item)
 
 } // namespace
 
-StoreLogFiles::StoreLogFiles(const QString& logRoot)
+StoreLogFiles::StoreLogFiles(const QString& logRoot, EntryTypes types)
 {
     const QString root = logRoot.endsWith(QLatin1Char('/')) ? logRoot.chopped(1) : logRoot;
     for (LogStore::LogCategory category : LogStore::kRefreshOrder) {
@@ -69,7 +70,7 @@ StoreLogFiles::StoreLogFiles(const QString& logRoot)
         const int folder = int(folders_.size());
         while (const dirent* item = readdir(dir.get())) {
             const std::size_t length = std::strlen(item->d_name);
-            if (!LogStore::HasLogExtension(item->d_name, length) || !IsRegularFile(fd.get(), *item))
+            if (!LogStore::HasLogExtension(item->d_name, length) || !IsRegularFile(fd.get(), *item, types))
                 continue;
             LogFile log;
             log.category = category;

@@ -38,9 +38,14 @@ private:
 
 class StoreLogFiles {
 public:
+    // How an entry is known to be a regular file: by its type in the folder, with a stat only
+    // for links and unknown types (as some file systems give every entry), or by a stat each,
+    // the plain way that tests compare with.
+    enum class EntryTypes { FromFolder, StatEach };
+
     // Lists the logs below logRoot in the store's category order, each folder in the order
     // the system gives; the folders stay open until this is destroyed.
-    explicit StoreLogFiles(const QString& logRoot);
+    explicit StoreLogFiles(const QString& logRoot, EntryTypes types = EntryTypes::FromFolder);
 
     const std::vector<LogFile>& logs() const { return logs_; }
     // The path shown to the user, as the session index gives it.

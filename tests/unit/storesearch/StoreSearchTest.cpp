@@ -188,30 +188,36 @@ TEST_F(StoreSearchTest, ListsTheLogsTheSessionIndexLists)
     link("PIPE.LOG", "COMPUTERS/TOPIPE.LOG");
     link("../COMPUTERS/DIR.LOG", "USERS/TODIR.LOG");
 
-    const StoreSearch::StoreLogFiles store(root);
-    QStringList ours;
-    for (const LogFile& log : store.logs())
-        ours << QStringLiteral("%1 %2 %3").arg(int(log.category)).arg(log.entry, store.path(log));
+    auto listed = [this](StoreLogFiles::EntryTypes types) {
+        const StoreLogFiles store(root, types);
+        QStringList logs;
+        for (const LogFile& log : store.logs())
+            logs << QStringLiteral("%1 %2 %3").arg(int(log.category)).arg(log.entry, store.path(log));
+        logs.sort();
+        return logs;
+    };
+    const QStringList ours = listed(StoreLogFiles::EntryTypes::FromFolder);
     std::vector<Sessions::StoreFolder> folders;
     for (LogCategory category : LogStore::kRefreshOrder)
         folders.push_back({int(category), LogStore::FolderName(category)});
     QStringList index;
     for (const Sessions::ListedLog& log : Sessions::ListStoreLogs(dir.path(), folders))
         index << QStringLiteral("%1 %2 %3").arg(log.category).arg(log.entry, log.path);
-    ours.sort();
     index.sort();
     EXPECT_EQ(ours, index);
+    EXPECT_EQ(ours, listed(StoreLogFiles::EntryTypes::StatEach));
     EXPECT_EQ(ours.size(), 5);
     EXPECT_EQ(Ask(Text(QStringLiteral("PC042"))).logsSearched, 5);
 
     // A pipe put in a listed log's place opens without waiting for a writer, and is no log.
-    const auto listed = std::find_if(store.logs().begin(), store.logs().end(),
-                                     [](const LogFile& log) { return log.entry == QLatin1String("ann"); });
-    ASSERT_NE(listed, store.logs().end());
-    const QByteArray path = QFile::encodeName(store.path(*listed));
+    const StoreLogFiles store(root);
+    const auto ann = std::find_if(store.logs().begin(), store.logs().end(),
+                                  [](const LogFile& log) { return log.entry == QLatin1String("ann"); });
+    ASSERT_NE(ann, store.logs().end());
+    const QByteArray path = QFile::encodeName(store.path(*ann));
     ASSERT_EQ(unlink(path.constData()), 0);
     ASSERT_EQ(mkfifo(path.constData(), 0600), 0);
-    const StoreSearch::FileDescriptor pipe = store.open(*listed);
+    const FileDescriptor pipe = store.open(*ann);
     ASSERT_TRUE(pipe.isOpen());
     struct stat st {};
     ASSERT_EQ(fstat(pipe.get(), &st), 0);

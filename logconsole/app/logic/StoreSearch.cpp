@@ -399,12 +399,11 @@ void SearchFiles(SharedState& state, std::vector<Hit>& hits)
         if (index >= files.size())
             return;
         const LogFile& file = files[index];
-        ConsumerAtFirstLine lazy(file, state);
-        LineConsumer* const consumer = &lazy;
+        ConsumerAtFirstLine consumer(file, state);
         bool read = true;
         bool whole = !state.finder;
         if (state.finder) {
-            switch (ReadMatchingLines(state.store->open(file), *state.finder, *consumer, *state.cancel, buffer)) {
+            switch (ReadMatchingLines(state.store->open(file), *state.finder, consumer, *state.cancel, buffer)) {
             case FastRead::Done:
                 break;
             case FastRead::Cancelled:
@@ -419,14 +418,14 @@ void SearchFiles(SharedState& state, std::vector<Hit>& hits)
         }
         if (whole) {
             const auto outcome = History::ReadLogLines(
-                state.store->path(file), [&](qint64 n, QStringView text) { consumer->line(n, text); }, state.cancel);
+                state.store->path(file), [&](qint64 n, QStringView text) { consumer.line(n, text); }, state.cancel);
             if (outcome == History::ReadOutcome::Cancelled)
                 return;
             read = outcome == History::ReadOutcome::Done;
         }
         if (read) {
             const std::size_t before = hits.size();
-            consumer->finish(hits);
+            consumer.finish(hits);
             if (state.hitCount.fetch_add(hits.size() - before) + (hits.size() - before) > kMaxHits)
                 state.stopped = true;
         } else {

@@ -1,15 +1,14 @@
 #include "StoreSearch.h"
 
 #include "IndexedSearch.h"
+#include "StoreLogFiles.h"
 #include "sessions/SessionIndex.h"
-#include "sessions/StoreListing.h"
 #include "history/LogLines.h"
 #include "history/SessionBuilder.h"
 #include "history/SessionLine.h"
 #include "viewer/ByteSearch.h"
 #include "viewer/RequiredBytes.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -21,35 +20,16 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace StoreSearch {
 namespace {
 
 using History::LineKind;
 using History::SessionLine;
 using History::WallSeconds;
-
-struct LogFile {
-    LogStore::LogCategory category;
-    QString entry;
-    QString path;
-    qint64 size = 0;
-};
-
-std::vector<LogFile> ListStore(const QString& logRoot)
-{
-    // Listed as the session index lists them (readdir and one stat each), which costs a
-    // fraction of a directory iterator's file information over tens of thousands of logs.
-    std::vector<Sessions::StoreFolder> folders;
-    for (LogStore::LogCategory category : LogStore::kRefreshOrder)
-        folders.push_back({int(category), LogStore::FolderName(category)});
-    const QString root = logRoot.endsWith(QLatin1Char('/')) ? logRoot.chopped(1) : logRoot;
-    std::vector<LogFile> files;
-    for (Sessions::ListedLog& log : Sessions::ListStoreLogs(root, folders))
-        files.push_back({LogStore::LogCategory(log.category), std::move(log.entry), std::move(log.path), log.stamp.size});
-    // The biggest first, so that the two threads end together.
-    std::sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) { return a.size > b.size; });
-    return files;
-}
 
 // What one question does with the lines of one log.
 class LineConsumer {
@@ -211,20 +191,30 @@ bool IsBreak(char c)
 
 enum class FastRead { Done, Cancelled, Failed, NotByteText };
 
+// Bytes read into [data, data + size), 0 at the end of the file, -1 on an error.
+qint64 ReadSome(int fd, char* data, qsizetype size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, data, std::size_t(size));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
 // Feeds the consumer only the lines whose bytes hold the finder's text (any ASCII case), each
 // preceded by the last "###" line above it since the previous one fed, so that days are known.
 // Works on windows-1252 and UTF-8 logs, where ASCII text has its own bytes; a UTF-16 log
 // gives NotByteText and is read whole instead.
-FastRead ReadMatchingLines(const QString& path, const ByteFinder& finder, LineConsumer& consumer,
+FastRead ReadMatchingLines(const FileDescriptor& file, const ByteFinder& finder, LineConsumer& consumer,
                            const std::atomic<bool>& cancel, QByteArray& buffer)
 {
-    // The listing took regular files only.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // The listing took regular files only; one may have been put in a listed file's place since.
+    struct stat st {};
+    if (!file.isOpen() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return FastRead::Failed;
     // The log is what the file holds when it is opened: lines a writer adds meanwhile wait for
     // the next search, and a last block needs no count of its lines for a block after it.
-    const qint64 size = file.size();
+    const qint64 size = st.st_size;
     qint64 total = 0;
 
     constexpr qsizetype kBlock = 8 << 20;
@@ -241,7 +231,7 @@ FastRead ReadMatchingLines(const QString& path, const ByteFinder& finder, LineCo
             return FastRead::Cancelled;
         if (buffer.size() - filled < kBlock / 2)
             buffer.resize(filled + kBlock); // a line longer than a block
-        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
+        const qint64 got = ReadSome(file.get(), buffer.data() + filled, buffer.size() - filled);
         if (got < 0)
             return FastRead::Failed;
         total += got;
@@ -348,7 +338,7 @@ struct SharedState {
     const Question* question = nullptr;
     std::optional<ByteFinder> finder;
     std::optional<QRegularExpression> pattern;
-    const std::vector<LogFile>* files = nullptr;
+    const StoreLogFiles* store = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<bool> stopped{false}; // cancelled, or enough hits
     std::atomic<std::size_t> nextFile{0};
@@ -375,10 +365,33 @@ std::unique_ptr<LineConsumer> MakeConsumer(const LogFile& file, SharedState& sta
     return std::make_unique<TextConsumer>(file, q, state.pattern ? &*state.pattern : nullptr);
 }
 
+// Made at the first line fed, so that the many logs without a line worth reading cost no
+// consumer; one that saw no line has no hits.
+class ConsumerAtFirstLine : public LineConsumer {
+public:
+    ConsumerAtFirstLine(const LogFile& file, SharedState& state) : file_(file), state_(state) {}
+    void line(qint64 number, QStringView text) override
+    {
+        if (!made_)
+            made_ = MakeConsumer(file_, state_);
+        made_->line(number, text);
+    }
+    void finish(std::vector<Hit>& hits) override
+    {
+        if (made_)
+            made_->finish(hits);
+    }
+
+private:
+    const LogFile& file_;
+    SharedState& state_;
+    std::unique_ptr<LineConsumer> made_;
+};
+
 void SearchFiles(SharedState& state, std::vector<Hit>& hits)
 {
     QByteArray buffer;
-    const std::vector<LogFile>& files = *state.files;
+    const std::vector<LogFile>& files = state.store->logs();
     for (;;) {
         if (state.cancel->load(std::memory_order_relaxed) || state.stopped.load(std::memory_order_relaxed))
             return;
@@ -386,11 +399,11 @@ void SearchFiles(SharedState& state, std::vector<Hit>& hits)
         if (index >= files.size())
             return;
         const LogFile& file = files[index];
-        const std::unique_ptr<LineConsumer> consumer = MakeConsumer(file, state);
+        ConsumerAtFirstLine consumer(file, state);
         bool read = true;
         bool whole = !state.finder;
         if (state.finder) {
-            switch (ReadMatchingLines(file.path, *state.finder, *consumer, *state.cancel, buffer)) {
+            switch (ReadMatchingLines(state.store->open(file), *state.finder, consumer, *state.cancel, buffer)) {
             case FastRead::Done:
                 break;
             case FastRead::Cancelled:
@@ -405,19 +418,19 @@ void SearchFiles(SharedState& state, std::vector<Hit>& hits)
         }
         if (whole) {
             const auto outcome = History::ReadLogLines(
-                file.path, [&](qint64 n, QStringView text) { consumer->line(n, text); }, state.cancel);
+                state.store->path(file), [&](qint64 n, QStringView text) { consumer.line(n, text); }, state.cancel);
             if (outcome == History::ReadOutcome::Cancelled)
                 return;
             read = outcome == History::ReadOutcome::Done;
         }
         if (read) {
             const std::size_t before = hits.size();
-            consumer->finish(hits);
+            consumer.finish(hits);
             if (state.hitCount.fetch_add(hits.size() - before) + (hits.size() - before) > kMaxHits)
                 state.stopped = true;
         } else {
             const std::lock_guard lock(state.mutex);
-            state.unreadable << file.path;
+            state.unreadable << state.store->path(file);
         }
         const int done = state.done.fetch_add(1) + 1;
         if (*state.progress)
@@ -512,10 +525,10 @@ Answer Run(const QString& logRoot, const Question& question, const std::atomic<b
     if (const std::optional<RequiredBytes> needle = NeedleOf(question))
         state.finder.emplace(needle->bytes, needle->caseInsensitive);
 
-    const std::vector<LogFile> files = ListStore(logRoot);
-    state.files = &files;
+    const StoreLogFiles store(logRoot);
+    state.store = &store;
     if (progress)
-        progress(0, int(files.size()));
+        progress(0, int(store.logs().size()));
 
     std::vector<std::vector<Hit>> found(std::size_t(std::max(threads, 1)));
     std::vector<std::thread> helpers;

@@ -2,7 +2,9 @@
 // encodings and line-break kinds, files that are no logs, cancel, and the quick byte path
 // giving what reading every line gives.
 
+#include "StoreLogFiles.h"
 #include "StoreSearch.h"
+#include "sessions/StoreListing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace StoreSearch;
 using LogStore::LogCategory;
@@ -27,6 +32,13 @@ void Write(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A literal's bytes, NULs included.
+template <std::size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
 }
 
 QByteArray Lines(const QStringList& lines, const char* lineBreak)
@@ -165,6 +177,53 @@ TEST_F(StoreSearchTest, AnswersEveryQuestion)
     }
 }
 
+TEST_F(StoreSearchTest, ListsTheLogsTheSessionIndexLists)
+{
+    // The search tells regular files by the folder's entry types; links are followed.
+    auto link = [this](const char* target, const char* name) {
+        ASSERT_EQ(symlink(target, QFile::encodeName(root + QLatin1String(name)).constData()), 0);
+    };
+    link("PC042.LOG", "COMPUTERS/LINK.LOG");
+    link("NOWHERE.LOG", "COMPUTERS/DANGLING.LOG");
+    link("PIPE.LOG", "COMPUTERS/TOPIPE.LOG");
+    link("../COMPUTERS/DIR.LOG", "USERS/TODIR.LOG");
+
+    auto listed = [this](StoreLogFiles::EntryTypes types) {
+        const StoreLogFiles store(root, types);
+        QStringList logs;
+        for (const LogFile& log : store.logs())
+            logs << QStringLiteral("%1 %2 %3").arg(int(log.category)).arg(log.entry, store.path(log));
+        logs.sort();
+        return logs;
+    };
+    const QStringList ours = listed(StoreLogFiles::EntryTypes::FromFolder);
+    std::vector<Sessions::StoreFolder> folders;
+    for (LogCategory category : LogStore::kRefreshOrder)
+        folders.push_back({int(category), LogStore::FolderName(category)});
+    QStringList index;
+    for (const Sessions::ListedLog& log : Sessions::ListStoreLogs(dir.path(), folders))
+        index << QStringLiteral("%1 %2 %3").arg(log.category).arg(log.entry, log.path);
+    index.sort();
+    EXPECT_EQ(ours, index);
+    EXPECT_EQ(ours, listed(StoreLogFiles::EntryTypes::StatEach));
+    EXPECT_EQ(ours.size(), 5);
+    EXPECT_EQ(Ask(Text(QStringLiteral("PC042"))).logsSearched, 5);
+
+    // A pipe put in a listed log's place opens without waiting for a writer, and is no log.
+    const StoreLogFiles store(root);
+    const auto ann = std::find_if(store.logs().begin(), store.logs().end(),
+                                  [](const LogFile& log) { return log.entry == QLatin1String("ann"); });
+    ASSERT_NE(ann, store.logs().end());
+    const QByteArray path = QFile::encodeName(store.path(*ann));
+    ASSERT_EQ(unlink(path.constData()), 0);
+    ASSERT_EQ(mkfifo(path.constData(), 0600), 0);
+    const FileDescriptor pipe = store.open(*ann);
+    ASSERT_TRUE(pipe.isOpen());
+    struct stat st {};
+    ASSERT_EQ(fstat(pipe.get(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(StoreSearchDecoding, UTF8LinesWithoutAMarkAreFoundAsWrittenBesideWindows1252Ones)
 {
     // Linux writers put UTF-8 without a mark into the same log as Windows ones.
@@ -226,6 +285,48 @@ TEST_F(StoreSearchTest, ReadingOnlyMatchingLinesGivesWhatReadingAllGives)
         const Answer quick = Ask(Text(QLatin1String(pattern), true));
         EXPECT_GT(quick.hits.size(), 0u);
         EXPECT_EQ(Describe(quick), Describe(Ask(wholeRead(QLatin1String(pattern)))));
+    }
+}
+
+TEST_F(StoreSearchTest, ANulEndsTheTextOnTheQuickPathAsOnTheWholeRead)
+{
+    // The quick path reads 8 MiB at a time: a NUL ends the text there as it ends a whole read,
+    // at a block's edge and inside a line alike.
+    constexpr qsizetype kBlock = 8 << 20;
+    auto padding = [](qsizetype size) {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < size; ++i)
+            bytes += "[LOGON] 10:00 Computer=\"PC7\" User=\"u" + QByteArray::number(i) + "\"\r\n";
+        bytes.truncate(size - 2);
+        return bytes + "\r\n";
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"before a hit", Bytes("### 02/01/2024 ###\r\nPC42\" one\r\n\0PC42\" two\r\n")},
+        {"in a hit's line after the text", Bytes("PC42\" one\0 tail\r\nPC42\" two\r\n")},
+        {"in a hit's line before the text", Bytes("PC42\" one\r\nhead \0PC42\" two\r\nPC42\" three\r\n")},
+        {"between a CR and its LF", Bytes("PC42\" one\r\0\nPC42\" two\r\n")},
+        {"in the unfinished line at a block's end, after its text",
+         padding(kBlock - 15) + Bytes("PC42\" x\0") + QByteArray(100, 'y') + "\r\nPC42\" after\r\n"},
+        {"in the second block, with a day line above",
+         "### 03/01/2024 ###\r\n" + padding(kBlock + 100) + Bytes("PC42\" kept\r\n\0PC42\" gone\r\n")},
+        {"in a line longer than a block", QByteArray(1 << 20, 'x') + "PC42\"" + QByteArray(1 << 20, 'x') + QByteArray(1, '\0') +
+                                              QByteArray(kBlock, 'x') + "\r\nPC42\" after\r\n"},
+    };
+    auto describe = [](const Answer& answer) {
+        QStringList out = Describe(answer);
+        for (std::size_t i = 0; i < answer.hits.size(); ++i)
+            out[qsizetype(i)] += QLatin1Char(' ') + answer.hits[i].text.right(20);
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(root + "COMPUTERS/NUL.LOG", c.bytes);
+        const Answer quick = Ask(Text(QStringLiteral("pc42\"")));
+        EXPECT_GT(quick.hits.size(), 0u);
+        EXPECT_EQ(describe(quick), describe(Ask(Text(QStringLiteral("(?:pc42\")"), true))));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "IndexedSearch.h"
 #include "StoreSearch.h"
 #include "sessions/LogReading.h"
+#include "sessions/SessionPacking.h"
 #include "sessions/SessionIndex.h"
 #include "sessions/SessionQueries.h"
 
@@ -452,6 +453,41 @@ TEST_F(SessionIndexFaults, AppendedLineInPiecesClosesTheOpenSession)
     EXPECT_EQ(sessions(), sessionsBefore);
     auto [after, wholeAfter] = whoWasOn(QTime(15, 0));
     EXPECT_EQ(after, wholeAfter);
+}
+
+// Which logs name a computer is kept as rows added by each update: an update adds no link it has
+// already, and a name's rows are merged before they get many.
+TEST_F(SessionIndexFaults, AComputersLinksStayFewAcrossManyUpdates)
+{
+    auto linkRows = [&](const char* name) {
+        Sessions::Statement st = index->database().prepare("SELECT count(*) FROM names WHERE hash=?1");
+        st.bind(1, Sessions::NameHash(Sessions::NameKey(QString::fromLatin1(name))));
+        return st.step() ? st.integer(0) : -1;
+    };
+    const qint64 before = linkRows("pc042");
+    for (int n = 0; n < 20; ++n) {
+        // A session on PC042 in a log that names it already, and one in a log new to the index.
+        Append(ann, QStringLiteral("[LOGON] 03/01/2024 %1:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\n")
+                        .arg(n, 2, 10, QLatin1Char('0')).toLatin1());
+        Write(f.root() + QStringLiteral("USERS/user%1.LOG").arg(n),
+              QStringLiteral("[LOGON] 03/01/2024 10:%1:00 Server=\"DC1\" Computer=\"PC042\" User=\"user%1\"\n")
+                  .arg(n, 2, 10, QLatin1Char('0')).toLatin1());
+        auto [indexed, whole] = whoWasOn(QTime(15, 0));
+        ASSERT_EQ(indexed, whole) << "update " << n;
+    }
+    EXPECT_GE(before, 1);
+    EXPECT_LE(linkRows("pc042"), 8);
+    Question q;
+    q.kind = QuestionKind::WhoWasOn;
+    q.name = "PC042";
+    q.at = QDateTime(QDate(2024, 1, 3), QTime(11, 0));
+    const std::optional<Answer> indexed = AnswerFromIndex(*index, q);
+    ASSERT_TRUE(indexed);
+    const std::atomic<bool> cancel{false};
+    EXPECT_EQ(Canonical(indexed->hits), Canonical(StoreSearch::Run(f.root(), q, cancel).hits));
+    // Each new log's session, ann's logon of 10:00 (each earlier one ended before the next), and
+    // bob, on since the day before.
+    EXPECT_EQ(indexed->hits.size(), 20u + 1u + 1u);
 }
 
 TEST_F(SessionIndexFaults, DamagedOrForeignCacheFileIsSetAsideAndRebuilt)

@@ -142,8 +142,9 @@ TEST(SessionLineBytes, ReadsTheRecordersLinesAsTheirTextReads)
         const QByteArray& bytes = lines[i];
         ByteSessionLine fast;
         const bool read = ReadSessionLineBytes(bytes, &fast);
-        if (i < std::size(cases))
+        if (i < std::size(cases)) {
             EXPECT_EQ(read, cases[i].fromBytes) << bytes.constData();
+        }
         if (!read)
             continue;
         const SessionLine plain = ParseSessionLine(QString::fromUtf8(bytes));

@@ -11,24 +11,6 @@
 #include <memory>
 
 namespace StoreSearch {
-
-FileDescriptor::~FileDescriptor()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 namespace {
 
 // A regular file by the entry's type; a link or an entry of unknown type is looked at through

@@ -5,6 +5,7 @@
 // relative to its folder, so that reading one costs an open, an fstat, its reads and a close.
 
 #include "LogStore.h"
+#include "viewer/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,22 +19,6 @@ struct LogFile {
     QString entry;   // the file name without .LOG
     QByteArray name; // the file name as the folder holds it
     int folder = 0;  // in StoreLogFiles' folders
-};
-
-// An open file descriptor, closed with its owner.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_;
 };
 
 class StoreLogFiles {

@@ -1,5 +1,7 @@
 #include "sessions/LogReading.h"
 
+#include "viewer/FileDescriptor.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -15,21 +17,10 @@ namespace {
 
 constexpr qint64 kBlockBytes = 1 << 20;
 
-class OpenFile {
-public:
-    explicit OpenFile(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
-    ~OpenFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+FileDescriptor OpenForReading(const QString& path)
+{
+    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+}
 
 // Reads [offset, offset + length) whole, or gives nothing.
 std::optional<QByteArray> ReadAt(int fd, qint64 offset, qint64 length, qint64& counted)
@@ -74,9 +65,9 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
                            LineReading lines)
 {
     LogReading reading;
-    const OpenFile file(path);
+    const FileDescriptor file = OpenForReading(path);
     struct stat st {};
-    if (file.fd() < 0 || fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!file.isOpen() || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return reading;
     reading.stamp.size = st.st_size;
     reading.stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
@@ -85,7 +76,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     // The log is what the file holds now: lines written meanwhile wait for the next reading.
     const qint64 size = st.st_size;
 
-    const bool goOn = from && StillHolds(file.fd(), size, *from, reading.bytesRead);
+    const bool goOn = from && StillHolds(file.get(), size, *from, reading.bytesRead);
     reading.fromStart = !goOn;
     if (goOn && from->textEnded) {
         // Nothing after a NUL is text; what the log gave is all it will give.
@@ -159,7 +150,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
             return reading;
         }
         const qint64 want = std::min(kBlockBytes, size - position);
-        const ssize_t got = ::pread(file.fd(), block.data(), std::size_t(want), off_t(position));
+        const ssize_t got = ::pread(file.get(), block.data(), std::size_t(want), off_t(position));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -211,7 +202,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         resume.headCheck = from->headCheck; // checked unchanged above
     } else {
         if (head.size() < resume.headLength) {
-            const std::optional<QByteArray> read = ReadAt(file.fd(), 0, resume.headLength, reading.bytesRead);
+            const std::optional<QByteArray> read = ReadAt(file.get(), 0, resume.headLength, reading.bytesRead);
             if (!read)
                 return reading;
             head = *read;
@@ -222,7 +213,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     if (tailStart >= blockStart && resume.offset <= blockStart + blockLength) {
         resume.tailCheck = Digest(QByteArray(block.constData() + (tailStart - blockStart), resume.offset - tailStart));
     } else {
-        const std::optional<QByteArray> tail = ReadAt(file.fd(), tailStart, resume.offset - tailStart, reading.bytesRead);
+        const std::optional<QByteArray> tail = ReadAt(file.get(), tailStart, resume.offset - tailStart, reading.bytesRead);
         if (!tail)
             return reading;
         resume.tailCheck = Digest(*tail);
@@ -235,9 +226,9 @@ QString ReadLineText(const QString& path, LogEncoding encoding, History::LinePla
 {
     if (place.offset < 0 || place.length < 0)
         return {};
-    const OpenFile file(path);
+    const FileDescriptor file = OpenForReading(path);
     qint64 counted = 0;
-    const std::optional<QByteArray> bytes = file.fd() < 0 ? std::nullopt : ReadAt(file.fd(), place.offset, place.length, counted);
+    const std::optional<QByteArray> bytes = !file.isOpen() ? std::nullopt : ReadAt(file.get(), place.offset, place.length, counted);
     if (!bytes)
         return {};
     LineDecoder decoder(encoding);

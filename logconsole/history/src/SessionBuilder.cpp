@@ -236,15 +236,15 @@ void SessionBuilder::decided(Pending& pending)
         ++log_.sessionsLeftOut;
 }
 
-std::vector<SessionBuilder::PairSlot*> SessionBuilder::waitingInLineOrder()
+std::vector<std::size_t> SessionBuilder::waitingInLineOrder() const
 {
-    std::vector<PairSlot*> waiting;
-    for (PairSlot& pair : pairs_) {
-        if (pair.waiting)
-            waiting.push_back(&pair);
+    std::vector<std::size_t> waiting;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        if (pairs_[i].waiting)
+            waiting.push_back(i);
     }
-    std::sort(waiting.begin(), waiting.end(), [](const PairSlot* a, const PairSlot* b) {
-        return a->pending.session.startLine < b->pending.session.startLine;
+    std::sort(waiting.begin(), waiting.end(), [this](std::size_t a, std::size_t b) {
+        return pairs_[a].pending.session.startLine < pairs_[b].pending.session.startLine;
     });
     return waiting;
 }
@@ -252,8 +252,8 @@ std::vector<SessionBuilder::PairSlot*> SessionBuilder::waitingInLineOrder()
 std::vector<SessionBuilder::WaitingLogon> SessionBuilder::waitingLogons() const
 {
     std::vector<WaitingLogon> waiting;
-    for (PairSlot* pair : const_cast<SessionBuilder*>(this)->waitingInLineOrder()) {
-        const Pending& pending = pair->pending;
+    for (const std::size_t slot : waitingInLineOrder()) {
+        const Pending& pending = pairs_[slot].pending;
         const Session& s = pending.session;
         waiting.push_back({s, nameText(s.user), nameText(s.computer), nameText(s.server), pending.logonLine, pending.place});
     }
@@ -293,9 +293,9 @@ void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
 void SessionBuilder::finishPairs()
 {
     // The ones still open, in the order of their logon lines.
-    for (PairSlot* pair : waitingInLineOrder()) {
-        decided(pair->pending);
-        pair->waiting = false;
+    for (const std::size_t slot : waitingInLineOrder()) {
+        decided(pairs_[slot].pending);
+        pairs_[slot].waiting = false;
     }
 }
 

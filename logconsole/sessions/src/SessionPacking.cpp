@@ -7,27 +7,7 @@
 namespace Sessions {
 namespace {
 
-void PutUnsigned(QByteArray& out, std::uint64_t v)
-{
-    while (v >= 0x80) {
-        out.append(char(v | 0x80));
-        v >>= 7;
-    }
-    out.append(char(v));
-}
-
-void PutSigned(QByteArray& out, qint64 v)
-{
-    PutUnsigned(out, (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63));
-}
-
-void PutBytes(QByteArray& out, QByteArrayView bytes)
-{
-    PutUnsigned(out, std::uint64_t(bytes.size()));
-    out.append(bytes);
-}
-
-// Writes varints at a cursor into room the caller made.
+// Writes varints at a cursor into room the caller made (ten bytes at most a number).
 class Writer {
 public:
     explicit Writer(char* at) : p_(at) {}
@@ -45,6 +25,34 @@ public:
 private:
     char* p_;
 };
+
+void PutUnsigned(QByteArray& out, std::uint64_t v)
+{
+    char room[10];
+    Writer w(room);
+    w.putUnsigned(v);
+    out.append(room, w.written(room));
+}
+
+void PutSigned(QByteArray& out, qint64 v)
+{
+    char room[10];
+    Writer w(room);
+    w.putSigned(v);
+    out.append(room, w.written(room));
+}
+
+void PutBytes(QByteArray& out, QByteArrayView bytes)
+{
+    PutUnsigned(out, std::uint64_t(bytes.size()));
+    out.append(bytes);
+}
+
+// Case folding of ASCII is its lower case.
+char FoldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 class Reader {
 public:
@@ -210,7 +218,7 @@ std::string NameKey(const QString& name)
             const QByteArray folded = name.toCaseFolded().toUtf8();
             return std::string(folded.constData(), std::size_t(folded.size()));
         }
-        key.push_back(c >= u'A' && c <= u'Z' ? char(c.unicode() - 'A' + 'a') : char(c.unicode()));
+        key.push_back(FoldAscii(char(c.unicode())));
     }
     return key;
 }
@@ -220,7 +228,7 @@ std::string NameKey(std::string_view utf8)
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::string key(utf8);
         for (char& c : key)
-            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            c = FoldAscii(c);
         return key;
     }
     return NameKey(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
@@ -247,7 +255,7 @@ bool HasNameKey(QByteArrayView utf8, std::string_view key)
         return false;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != key[std::size_t(i)])
+        if (FoldAscii(c) != key[std::size_t(i)])
             return false;
     }
     return true;

@@ -152,7 +152,7 @@ private:
     template <class MakeLogon>
     void pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, MakeLogon&& makeLogon);
     void decided(Pending& pending);
-    std::vector<PairSlot*> waitingInLineOrder();
+    std::vector<std::size_t> waitingInLineOrder() const; // slots of pairs_
 
     SessionListener listener_;
     PlaceListener placeListener_;

@@ -22,7 +22,8 @@ bool IndexAnswers(QuestionKind kind)
     return kind != QuestionKind::Text;
 }
 
-std::optional<Answer> AnswerFromIndex(Sessions::SessionIndex& index, const Question& question)
+std::optional<Answer> AnswerFromIndex(Sessions::SessionIndex& index, const Question& question,
+                                      const std::atomic<bool>* cancel)
 {
     if (!IndexAnswers(question.kind) || !index.isUpToDate())
         return std::nullopt;
@@ -32,15 +33,15 @@ std::optional<Answer> AnswerFromIndex(Sessions::SessionIndex& index, const Quest
         if (question.name.trimmed().isEmpty() || !question.at.isValid())
             return std::nullopt;
         sessions = Sessions::WhoWasOn(index, question.name,
-                                      History::ToWallSeconds(question.at.date(), question.at.time()));
+                                      History::ToWallSeconds(question.at.date(), question.at.time()), cancel);
         break;
     case QuestionKind::LastLogon:
         if (question.name.trimmed().isEmpty())
             return std::nullopt;
-        sessions = Sessions::LastLogons(index, question.name);
+        sessions = Sessions::LastLogons(index, question.name, cancel);
         break;
     case QuestionKind::OpenSessions:
-        sessions = Sessions::OpenSessions(index);
+        sessions = Sessions::OpenSessions(index, cancel);
         break;
     case QuestionKind::Text:
         return std::nullopt;

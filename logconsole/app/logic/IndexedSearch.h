@@ -17,6 +17,7 @@ std::vector<Sessions::StoreFolder> IndexFolders();
 bool IndexAnswers(QuestionKind kind);
 
 // The answer from an up-to-date index; nothing when it cannot give one (then read the store).
-std::optional<Answer> AnswerFromIndex(Sessions::SessionIndex& index, const Question& question);
+std::optional<Answer> AnswerFromIndex(Sessions::SessionIndex& index, const Question& question,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 } // namespace StoreSearch

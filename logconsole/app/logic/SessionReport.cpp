@@ -28,10 +28,11 @@ QString Hours(qint64 seconds)
 
 } // namespace
 
-Report MakeReport(Sessions::SessionIndex& index, const ReportRequest& request, bool french, History::WallSeconds now)
+Report MakeReport(Sessions::SessionIndex& index, const ReportRequest& request, bool french, History::WallSeconds now,
+                  const std::atomic<bool>* cancel)
 {
     Report report;
-    const auto sessions = Sessions::DistinctSessions(index);
+    const auto sessions = Sessions::DistinctSessions(index, cancel);
     if (!sessions) {
         report.error = french ? QStringLiteral("l'index des sessions n'a pas pu répondre") : QStringLiteral("the session index could not answer");
         return report;

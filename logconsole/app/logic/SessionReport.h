@@ -44,7 +44,8 @@ struct Report {
 };
 
 // From an up-to-date index; `now` is the wall-clock time the logs would write now.
-Report MakeReport(Sessions::SessionIndex& index, const ReportRequest& request, bool french, History::WallSeconds now);
+Report MakeReport(Sessions::SessionIndex& index, const ReportRequest& request, bool french, History::WallSeconds now,
+                  const std::atomic<bool>* cancel = nullptr);
 
 } // namespace StoreSearch
 

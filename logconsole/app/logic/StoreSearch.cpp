@@ -607,7 +607,7 @@ Answer StoreSearcher::answer(const QString& logRoot, const Question& question, c
         if (index->isUpToDate() || index->hasLogs()) {
             const Sessions::UpdateResult level = index->update(cancel);
             if (level.outcome == Sessions::UpdateResult::Outcome::UpToDate) {
-                if (std::optional<Answer> fromIndex = AnswerFromIndex(*index, question)) {
+                if (std::optional<Answer> fromIndex = AnswerFromIndex(*index, question, &cancel)) {
                     fromIndex->fromIndex = true;
                     fromIndex->logsSearched = level.logs;
                     fromIndex->unreadableLogs = level.unreadableLogs;
@@ -739,7 +739,7 @@ bool StoreSearcher::startReport(const QString& logRoot, const ReportRequest& req
                 upToDate = level.outcome == Sessions::UpdateResult::Outcome::UpToDate;
                 if (upToDate) {
                     const QDateTime now = QDateTime::currentDateTime();
-                    report = MakeReport(index, request, french, History::ToWallSeconds(now.date(), now.time()));
+                    report = MakeReport(index, request, french, History::ToWallSeconds(now.date(), now.time()), cancel.get());
                 } else if (level.outcome == Sessions::UpdateResult::Outcome::Cancelled) {
                     report.error = french ? QStringLiteral("arrêté avant que l'index des sessions soit à jour")
                                           : QStringLiteral("stopped before the session index was up to date");

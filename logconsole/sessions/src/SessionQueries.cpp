@@ -21,15 +21,21 @@ using Keep = std::function<bool(const FoundSession&, const std::vector<char>& as
 
 class Collector {
 public:
-    Collector(SessionIndex& index, bool withLineText, const QString& asked = {})
-        : index_(index), db_(index.database()), withText_(withLineText), asked_(asked.isEmpty() ? std::string() : NameKey(asked))
+    Collector(SessionIndex& index, const std::atomic<bool>* cancel, bool withLineText, const QString& asked = {})
+        : index_(index), db_(index.database()), cancel_(cancel), withText_(withLineText),
+          asked_(asked.isEmpty() ? std::string() : NameKey(asked))
     {
         db_.clearStatus();
     }
 
     // The sessions of the log with that id that `keep` accepts; a log no longer there is skipped.
+    // False when the reading must end: an error, or Stop.
     bool readLog(qint64 id, const Keep& keep)
     {
+        if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+            cancelled_ = true;
+            return false;
+        }
         logRow_.reset();
         logRow_.bind(1, id);
         if (!logRow_.step())
@@ -95,6 +101,8 @@ public:
 
     SessionList result()
     {
+        if (cancelled_)
+            return std::nullopt;
         if (!db_.status().ok()) {
             if (db_.status().error == DbError::Damaged)
                 index_.markDamaged();
@@ -132,6 +140,8 @@ private:
 
     SessionIndex& index_;
     Database& db_;
+    const std::atomic<bool>* cancel_;
+    bool cancelled_ = false;
     bool withText_;
     std::string asked_;
     std::vector<char> isAsked_;
@@ -143,11 +153,11 @@ private:
 };
 
 // The sessions that `keep` accepts in the logs that name `name`.
-SessionList FromLogsNaming(SessionIndex& index, const QString& name, const Keep& keep)
+SessionList FromLogsNaming(SessionIndex& index, const QString& name, const std::atomic<bool>* cancel, const Keep& keep)
 {
     if (!index.isOpen())
         return std::nullopt;
-    Collector collect(index, true, name);
+    Collector collect(index, cancel, true, name);
     if (const std::optional<std::vector<qint64>> ids = collect.logsNaming(name)) {
         for (const qint64 id : *ids) {
             if (!collect.readLog(id, keep))
@@ -158,11 +168,12 @@ SessionList FromLogsNaming(SessionIndex& index, const QString& name, const Keep&
 }
 
 // The sessions that `keep` accepts in the logs that `where` picks.
-SessionList FromEveryLog(SessionIndex& index, const char* where, bool withLineText, const Keep& keep)
+SessionList FromEveryLog(SessionIndex& index, const char* where, bool withLineText, const std::atomic<bool>* cancel,
+                         const Keep& keep)
 {
     if (!index.isOpen())
         return std::nullopt;
-    Collector collect(index, withLineText);
+    Collector collect(index, cancel, withLineText);
     std::vector<qint64> ids;
     {
         Statement all = index.database().prepare((QByteArray("SELECT id FROM logs ") + where).constData());
@@ -178,18 +189,18 @@ SessionList FromEveryLog(SessionIndex& index, const char* where, bool withLineTe
 
 } // namespace
 
-SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::WallSeconds at)
+SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::WallSeconds at, const std::atomic<bool>* cancel)
 {
-    return FromLogsNaming(index, computer, [&](const FoundSession& s, const std::vector<char>& asked) {
+    return FromLogsNaming(index, computer, cancel, [&](const FoundSession& s, const std::vector<char>& asked) {
         if (s.start > at || !asked[std::size_t(s.computer)])
             return false;
         return s.end != History::kNoTime ? s.end > at : s.endedBefore == History::kNoTime || s.endedBefore > at;
     });
 }
 
-SessionList LastLogons(SessionIndex& index, const QString& user)
+SessionList LastLogons(SessionIndex& index, const QString& user, const std::atomic<bool>* cancel)
 {
-    SessionList all = FromLogsNaming(index, user, [&](const FoundSession& s, const std::vector<char>& asked) {
+    SessionList all = FromLogsNaming(index, user, cancel, [&](const FoundSession& s, const std::vector<char>& asked) {
         return asked[std::size_t(s.user)] != 0;
     });
     if (!all)
@@ -210,16 +221,16 @@ SessionList LastLogons(SessionIndex& index, const QString& user)
     return latest;
 }
 
-SessionList OpenSessions(SessionIndex& index)
+SessionList OpenSessions(SessionIndex& index, const std::atomic<bool>* cancel)
 {
-    return FromEveryLog(index, "WHERE settled_open + provisional_open > 0", true, [](const FoundSession& s, const std::vector<char>&) {
+    return FromEveryLog(index, "WHERE settled_open + provisional_open > 0", true, cancel, [](const FoundSession& s, const std::vector<char>&) {
         return s.end == History::kNoTime && s.endedBefore == History::kNoTime;
     });
 }
 
-SessionList AllSessions(SessionIndex& index)
+SessionList AllSessions(SessionIndex& index, const std::atomic<bool>* cancel)
 {
-    return FromEveryLog(index, "", false, [](const FoundSession&, const std::vector<char>&) { return true; });
+    return FromEveryLog(index, "", false, cancel, [](const FoundSession&, const std::vector<char>&) { return true; });
 }
 
 } // namespace Sessions

@@ -46,9 +46,9 @@ std::vector<IndexedSession> Distinct(std::vector<IndexedSession> sessions)
     return out;
 }
 
-std::optional<std::vector<IndexedSession>> DistinctSessions(SessionIndex& index)
+std::optional<std::vector<IndexedSession>> DistinctSessions(SessionIndex& index, const std::atomic<bool>* cancel)
 {
-    SessionList all = AllSessions(index);
+    SessionList all = AllSessions(index, cancel);
     if (!all)
         return std::nullopt;
     return Distinct(std::move(*all));

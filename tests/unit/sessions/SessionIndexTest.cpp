@@ -490,6 +490,16 @@ TEST_F(SessionIndexFaults, AComputersLinksStayFewAcrossManyUpdates)
     EXPECT_EQ(indexed->hits.size(), 20u + 1u + 1u);
 }
 
+// Stop reaches a question that reads the index: it gives nothing, and the caller reads no more.
+TEST_F(SessionIndexFaults, StopEndsAQuestionOfTheIndex)
+{
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(Sessions::AllSessions(*index, &stop));
+    EXPECT_FALSE(Sessions::WhoWasOn(*index, "PC042", History::ToWallSeconds(QDate(2024, 1, 2), QTime(15, 0)), &stop));
+    EXPECT_TRUE(Sessions::AllSessions(*index));
+    EXPECT_TRUE(index->isUpToDate()); // nothing was found damaged
+}
+
 TEST_F(SessionIndexFaults, DamagedOrForeignCacheFileIsSetAsideAndRebuilt)
 {
     const QString path = index->filePath();

@@ -1,12 +1,14 @@
 #pragma once
 // Questions answered from a session index. Each gives nothing (std::nullopt) when the index
-// could not answer: the caller then reads the store as it does without one.
+// could not answer, or when *cancel was set part-way: the caller then reads the store as it
+// does without one. They read the index log by log, and look at cancel between logs.
 
 #include "history/SessionBuilder.h"
 #include "sessions/SessionIndex.h"
 
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -33,15 +35,16 @@ struct IndexedSession {
 using SessionList = std::optional<std::vector<IndexedSession>>;
 
 // Sessions on the computer (any case) that had begun at `at` and had not ended by then.
-SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::WallSeconds at);
+SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::WallSeconds at,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // In each log, the latest logon of the user (any case).
-SessionList LastLogons(SessionIndex& index, const QString& user);
+SessionList LastLogons(SessionIndex& index, const QString& user, const std::atomic<bool>* cancel = nullptr);
 
 // Sessions without a logoff and not followed by another logon of the same user and computer.
-SessionList OpenSessions(SessionIndex& index);
+SessionList OpenSessions(SessionIndex& index, const std::atomic<bool>* cancel = nullptr);
 
 // Every session of the index, in no particular order.
-SessionList AllSessions(SessionIndex& index);
+SessionList AllSessions(SessionIndex& index, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace Sessions

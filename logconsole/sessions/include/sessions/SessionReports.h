@@ -16,8 +16,8 @@
 
 namespace Sessions {
 
-// Every session once, in the order of their logon times.
-std::optional<std::vector<IndexedSession>> DistinctSessions(SessionIndex& index);
+// Every session once, in the order of their logon times; nothing when *cancel was set part-way.
+std::optional<std::vector<IndexedSession>> DistinctSessions(SessionIndex& index, const std::atomic<bool>* cancel = nullptr);
 std::vector<IndexedSession> Distinct(std::vector<IndexedSession> sessions);
 
 // (1) A user on two computers at once: two of the user's sessions on different computers

@@ -13,7 +13,6 @@
 
 #include <QByteArray>
 #include <QDate>
-#include <QStringList>
 #include <QString>
 
 #include <atomic>

@@ -12,6 +12,13 @@
 namespace DataPlaces {
 namespace {
 
+// A path of the file system made absolute against a folder. Qt's own path functions take a
+// leading ':' for its resource system, so a setting written ":logs" would name none of the disk.
+QString OnDisk(const QString& folder, const QString& path)
+{
+    return path.startsWith(u'/') ? path : folder + u'/' + path;
+}
+
 QString AsFolder(const QString& path)
 {
     QString folder = QDir::cleanPath(path);
@@ -64,7 +71,7 @@ Surroundings FromProcess(const QString& argv0, const QString& storeOption)
     around.invokedProgram = InvokedProgram(argv0, qEnvironmentVariable("PATH"), QDir::currentPath());
     around.programFolders = ProgramFolders(around.invokedProgram, QCoreApplication::applicationFilePath());
     if (!storeOption.isEmpty())
-        around.storeOption = QDir::current().absoluteFilePath(storeOption);
+        around.storeOption = OnDisk(QDir::currentPath(), storeOption);
     around.storeVariable = qEnvironmentVariable(kStoreVariable);
     // $XDG_CONFIG_HOME, else ~/.config
     around.userConfigFolder =
@@ -118,7 +125,7 @@ LogRootLine ReadLogRootSetting(const QString& configFile, bool french)
         result.line = 0;
         return result;
     }
-    result.root = AsFolder(QFileInfo(configFile).absoluteDir().absoluteFilePath(value));
+    result.root = AsFolder(OnDisk(QFileInfo(configFile).absolutePath(), value));
     return result;
 }
 

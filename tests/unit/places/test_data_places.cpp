@@ -196,6 +196,10 @@ TEST(LogRootSetting, ReadsTheLastKeyAndIgnoresTheRest)
         {"LogRoot=/srv/logs\n", "/srv/logs/"},
         {"  LogRoot=/srv/a  \r\nLogRoot=/srv/b\n", "/srv/b/"},
         {"LogRoot=logs\n", dir.path() + "/logs/"},
+        // A leading colon is part of a folder's name, not Qt's resources.
+        {"LogRoot=:logs\n", dir.path() + "/:logs/"},
+        {"LogRoot=::::../logs\n", dir.path() + "/::::../logs/"},
+        {"LogRoot=:/x/../logs\n", dir.path() + "/:/logs/"},
         // As Notepad writes it, and as people type it.
         {"\xEF\xBB\xBFLogRoot=/srv/vesk\r\n", "/srv/vesk/"},
         {"LogRoot = /srv/vesk\r\n", "/srv/vesk/"},

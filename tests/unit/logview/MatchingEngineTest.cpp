@@ -76,6 +76,30 @@ TEST(ByteFinder, EveryPathFindsWhatAByteByByteSearchFinds)
     }
 }
 
+TEST(FindLineBreak, EveryPathFindsTheFirstCrLfOrNulAtAnyDistance)
+{
+    // Long runs without a break, so the wide paths' steps and their byte-by-byte end both
+    // count; the other bytes near CR, LF and NUL (tab, VT, FF, the same with the high bit)
+    // must not stop them.
+    std::mt19937 rng(23);
+    const QByteArray breaks("\r\n", 3);
+    const QByteArray nearly("\t\x0B\x0C\x8A\x8D\x80 a\xFF");
+    for (BytePath path : supportedBytePaths()) {
+        SCOPED_TRACE(bytePathName(path));
+        for (int round = 0; round < 4000; ++round) {
+            QByteArray hay(qsizetype(rng() % 300), '\0');
+            for (char& c : hay) c = nearly[qsizetype(rng() % nearly.size())];
+            for (int k = int(rng() % 3); k > 0 && !hay.isEmpty(); --k)
+                hay[qsizetype(rng() % hay.size())] = breaks[qsizetype(rng() % breaks.size())];
+            const qsizetype from = qsizetype(rng() % (hay.size() + 1));
+            qsizetype expected = from;
+            while (expected < hay.size() && !breaks.contains(hay[expected])) ++expected;
+            ASSERT_EQ(FindLineBreak(hay.constData(), from, hay.size(), path), expected)
+                << hay.toHex().constData() << " from " << from;
+        }
+    }
+}
+
 TEST(RequiredBytes, TheTextEveryMatchMustHold)
 {
     struct Case {

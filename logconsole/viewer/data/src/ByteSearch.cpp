@@ -22,6 +22,16 @@ qint64 countBytewise(const char* p, const char* end, const char* limit)
     return breaks;
 }
 
+qsizetype findBreakBytewise(const char* data, qsizetype from, qsizetype size)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(data);
+    for (qsizetype i = from; i < size; ++i) {
+        const unsigned char c = u[i];
+        if (c <= '\r' && (c == '\n' || c == '\r' || c == 0)) return i;
+    }
+    return size;
+}
+
 #ifdef VESK_HAVE_WIDE_PATHS
 #define VESK_AVX2 __attribute__((target("avx2,popcnt,bmi")))
 #define VESK_AVX512 __attribute__((target("avx512f,avx512bw,popcnt,bmi")))
@@ -98,6 +108,36 @@ VESK_AVX512 qint64 countAvx512(const char* p, const char* end, const char* limit
     }
     return breaks + countBytewise(p, end, limit);
 }
+
+// The first CR, LF or NUL in whole 32- or 64-byte steps from i, or -(where it stopped + 1): the
+// caller looks at the rest byte by byte.
+VESK_AVX2 qsizetype findBreakAvx2(const char* data, qsizetype i, qsizetype size)
+{
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i nul = _mm256_setzero_si256();
+    for (; i + 32 <= size; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i hit =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr)), _mm256_cmpeq_epi8(v, nul));
+        const quint32 mask = quint32(_mm256_movemask_epi8(hit));
+        if (mask) return i + std::countr_zero(mask);
+    }
+    return -(i + 1);
+}
+
+VESK_AVX512 qsizetype findBreakAvx512(const char* data, qsizetype i, qsizetype size)
+{
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    for (; i + 64 <= size; i += 64) {
+        const __m512i v = _mm512_loadu_si512(data + i);
+        const quint64 mask =
+            _mm512_cmpeq_epi8_mask(v, lf) | _mm512_cmpeq_epi8_mask(v, cr) | _mm512_testn_epi8_mask(v, v);
+        if (mask) return i + std::countr_zero(mask);
+    }
+    return -(i + 1);
+}
 #endif
 }  // namespace
 
@@ -166,4 +206,19 @@ qint64 CountLineBreaks(const char* begin, const char* end, const char* limit, By
     (void)path;
 #endif
     return countBytewise(begin, end, limit);
+}
+
+qsizetype FindLineBreak(const char* data, qsizetype from, qsizetype size, BytePath path)
+{
+    qsizetype i = from;
+#ifdef VESK_HAVE_WIDE_PATHS
+    if (path != BytePath::Bytewise) {
+        const qsizetype r = path == BytePath::Avx512 ? findBreakAvx512(data, i, size) : findBreakAvx2(data, i, size);
+        if (r >= 0) return r;
+        i = -r - 1;
+    }
+#else
+    (void)path;
+#endif
+    return findBreakBytewise(data, i, size);
 }

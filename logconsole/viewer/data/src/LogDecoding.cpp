@@ -1,5 +1,7 @@
 #include "viewer/LogDecoding.h"
 
+#include "viewer/ByteSearch.h"
+
 #include <array>
 
 namespace {
@@ -154,7 +156,8 @@ LineSplitter::LineSplitter(FileOffset first, LogEncoding encoding, bool skipLead
       next_(first.value),
       lineStart_(first.value),
       textEnd_(first.value),
-      afterCr_(skipLeadingLf)
+      afterCr_(skipLeadingLf),
+      bytePath_(activeBytePath())
 {
 }
 
@@ -167,14 +170,7 @@ char16_t LineSplitter::unitAt(const char* d) const
 
 qsizetype LineSplitter::findBreak(const char* d, qsizetype from, qsizetype n) const
 {
-    if (unit_ == 1) {
-        const unsigned char* u = reinterpret_cast<const unsigned char*>(d);
-        for (qsizetype i = from; i < n; ++i) {
-            const unsigned char c = u[i];
-            if (c <= '\r' && (c == '\n' || c == '\r' || c == 0)) return i;
-        }
-        return n;
-    }
+    if (unit_ == 1) return FindLineBreak(d, from, n, bytePath_);
     for (qsizetype i = from; i + 1 < n + 1 && i < n; i += 2) {
         const char16_t c = unitAt(d + i);
         if (c == u'\n' || c == u'\r' || c == 0) return i;

@@ -32,3 +32,6 @@ private:
 // Line breaks (CR LF, CR or LF, each one break) in [begin, end); `limit` is where the bytes
 // end, so that a CR at end - 1 can look at the byte after it.
 qint64 CountLineBreaks(const char* begin, const char* end, const char* limit, BytePath path = activeBytePath());
+
+// The first CR, LF or NUL in [from, size), or size: where a windows-1252 or UTF-8 line ends.
+qsizetype FindLineBreak(const char* data, qsizetype from, qsizetype size, BytePath path = activeBytePath());

@@ -57,6 +57,8 @@ private:
 QByteArrayView withoutLineBreak(QByteArrayView bytes, LogEncoding encoding);
 
 // Finds the lines in bytes that come block by block, from a known point of the file on.
+enum class BytePath; // LogByteIndex.h
+
 // Each line is handed over as its start offset and its bytes without the break. A NUL ends
 // the text; a CR at the end of a block waits for the next one to know whether LF follows.
 class LineSplitter {
@@ -92,6 +94,7 @@ private:
     bool afterCr_;
     bool ended_ = false;
     bool lastOpen_ = false;
+    BytePath bytePath_;    // the byte pass's choice when the splitter was made
     QByteArray carry_;     // bytes of the unfinished line, when it spans blocks
 };
 

@@ -1,13 +1,29 @@
 #include "history/SessionLineBytes.h"
 
-#include <QDate>
-
 #include <cstring>
 
 namespace History {
 namespace {
 
-constexpr qint64 kUnixEpochJulianDay = 2440588;
+// Days since 1970-01-01 of a real day of the Gregorian calendar from year 1 on, as QDate
+// counts them, worked out in place: this runs on every session line of a store.
+bool CivilDay(int y, int m, int d, qint64* day)
+{
+    static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (d > kMonthDays[m - 1] + (m == 2 && leap))
+        return false;
+    // The year taken to start in March, so that the leap day comes last.
+    const int year = m <= 2 ? y - 1 : y;
+    const int era = year / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    *day = qint64(era) * 146097 + dayOfEra - 719468;
+    return true;
+}
 
 class Cursor {
 public:
@@ -43,11 +59,7 @@ public:
         int d = 0, m = 0, y = 0;
         if (!number(2, &d) || !take("/") || !number(2, &m) || !take("/") || !number(4, &y))
             return false;
-        const QDate date(y, m, d);
-        if (!date.isValid())
-            return false;
-        *day = date.toJulianDay() - kUnixEpochJulianDay;
-        return true;
+        return CivilDay(y, m, d, day);
     }
     // hh:mm:ss of a real time of day.
     bool time(int* seconds)

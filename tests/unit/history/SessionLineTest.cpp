@@ -161,3 +161,26 @@ TEST(SessionLineBytes, ReadsTheRecordersLinesAsTheirTextReads)
         EXPECT_EQ(QString::fromLatin1(fast.user.data(), qsizetype(fast.user.size())), plain.user);
     }
 }
+
+// The day of a day line is worked out without QDate: it must be QDate's day, and a date QDate
+// refuses must be left to the text reader, around every month's end and the leap-year rules.
+TEST(SessionLineBytes, DaysAreTheCalendarsDays)
+{
+    for (int year : {1, 2, 4, 99, 100, 399, 400, 1582, 1600, 1700, 1900, 1969, 1970, 2000, 2015, 2024, 2100, 2400, 9999}) {
+        for (int month = 0; month <= 13; ++month) {
+            for (int day = 0; day <= 32; ++day) {
+                const QByteArray line = QStringLiteral("### %1/%2/%3 ###")
+                                            .arg(day, 2, 10, QLatin1Char('0'))
+                                            .arg(month, 2, 10, QLatin1Char('0'))
+                                            .arg(year, 4, 10, QLatin1Char('0'))
+                                            .toLatin1();
+                const QDate date(year, month, day);
+                ByteSessionLine fast;
+                ASSERT_EQ(ReadSessionLineBytes(line, &fast), date.isValid()) << line.constData();
+                if (date.isValid()) {
+                    ASSERT_EQ(fast.day, date.toJulianDay() - 2440588) << line.constData();
+                }
+            }
+        }
+    }
+}

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -103,6 +102,42 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
     return p;
 }
 
+// The logs each name was linked to since the last commit. A whole store links millions of
+// times; the lists keep their room from one commit to the next, so that adding a link seldom
+// allocates.
+class PendingLinks {
+public:
+    struct Entry {
+        qint64 name = 0;
+        std::vector<qint64> logs;
+    };
+
+    void add(qint64 name, qint64 log)
+    {
+        const auto [at, added] = slots_.try_emplace(name, used_);
+        if (added) {
+            if (used_ == entries_.size())
+                entries_.emplace_back();
+            entries_[used_].name = name;
+            entries_[used_].logs.clear();
+            ++used_;
+        }
+        entries_[at->second].logs.push_back(log);
+    }
+    Entry* begin() { return entries_.data(); }
+    Entry* end() { return entries_.data() + used_; }
+    void clear()
+    {
+        slots_.clear();
+        used_ = 0;
+    }
+
+private:
+    std::unordered_map<qint64, std::size_t> slots_;
+    std::vector<Entry> entries_; // the first used_ are this commit's
+    std::size_t used_ = 0;
+};
+
 } // namespace
 
 SessionIndex::SessionIndex(QString logRoot, std::vector<StoreFolder> folders, Options options)
@@ -186,6 +221,14 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
     };
     if (!db_.open(path_, options_.busyMilliseconds))
         return failed();
+    // A new file only (an existing one keeps its own): most of a log's sessions then fit one page,
+    // and a whole store is written in half the calls. Larger pages made an update after an
+    // append read too much.
+    {
+        Statement pageSize = db_.prepare("PRAGMA page_size=8192");
+        pageSize.step();
+        db_.clearStatus(); // a damaged file says so below
+    }
     {
         Statement wal = db_.prepare("PRAGMA journal_mode=WAL");
         if (!wal.step())
@@ -439,9 +482,16 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         LogReading reading; // its sessions dropped once packed
         Prepared prepared;
     };
+    // Readings are handed over in batches: on this kind of machine a thread's wake-up costs more
+    // than writing a small log, and the writer is the thread everyone waits for.
     std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Done> ready;
+    std::condition_variable readyToWrite; // the writer waits on it, when it has nothing
+    std::condition_variable roomToRead;   // the workers wait on it, when the writer lags
+    std::vector<Done> ready;
+    bool writerWaiting = false;
+    // Written readings go back to the workers to be freed: their memory came from the workers'
+    // heaps.
+    std::vector<Done> spent;
     std::size_t next = 0;
     int running = std::max(1, options_.threads);
     const int workers = running;
@@ -453,9 +503,11 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         try {
             for (;;) {
                 std::size_t index;
+                std::vector<Done> freed; // on leaving this turn, outside the lock
                 {
                     std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return ready.size() < kQueued || stop || cancel; });
+                    freed.swap(spent);
+                    roomToRead.wait(lock, [&] { return ready.size() < kQueued || stop || cancel; });
                     if (stop || cancel || next >= jobs.size())
                         break;
                     index = next++;
@@ -467,16 +519,18 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 reading.names = {};
                 std::lock_guard lock(mutex);
                 ready.push_back({index, std::move(reading), std::move(prepared)});
-                changed.notify_all();
+                if (writerWaiting)
+                    readyToWrite.notify_one();
             }
         } catch (...) {
             std::lock_guard lock(mutex);
             failure = std::current_exception();
             stop = true;
+            roomToRead.notify_all();
         }
         std::lock_guard lock(mutex);
         --running;
-        changed.notify_all();
+        readyToWrite.notify_one();
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < workers; ++t)
@@ -485,10 +539,33 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         {
             std::lock_guard lock(mutex);
             stop = true;
-            changed.notify_all();
+            roomToRead.notify_all();
         }
         for (std::thread& t : threads)
             t.join();
+    };
+
+    // The writer's side: the batch taken last, and the readings it has written since.
+    std::vector<Done> taken, writtenReadings;
+    std::size_t takenAt = 0;
+    auto nextReading = [&](Done& out) {
+        if (takenAt == taken.size()) {
+            std::unique_lock lock(mutex);
+            spent.insert(spent.end(), std::make_move_iterator(writtenReadings.begin()),
+                         std::make_move_iterator(writtenReadings.end()));
+            writtenReadings.clear();
+            taken.clear();
+            takenAt = 0;
+            writerWaiting = true;
+            readyToWrite.wait(lock, [&] { return !ready.empty() || running == 0; });
+            writerWaiting = false;
+            if (ready.empty())
+                return false;
+            taken.swap(ready);
+            roomToRead.notify_all();
+        }
+        out = std::move(taken[takenAt++]);
+        return true;
     };
 
     Statement current = db_.prepare("SELECT generation, blocks, settled_open FROM logs WHERE id=?1");
@@ -504,7 +581,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
 
     // The logs each user or computer name appears in, merged into the names table at each commit.
     // A log always appears under its own name, linked when it is first written.
-    std::unordered_map<qint64, std::vector<qint64>> links;
+    PendingLinks links;
 
     auto addBlock = [&](const QByteArray& packed) -> qint64 {
         insertBlock.reset();
@@ -587,10 +664,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             insertLog.step();
             id = db_.lastInsertId();
             newState.push_back({job.log->path, {id, s, 1, true}});
-            links[prepared.ownName].push_back(id);
+            links.add(prepared.ownName, id);
         }
         for (const qint64 name : prepared.links)
-            links[name].push_back(id);
+            links.add(name, id);
         return db_.status().ok();
     };
 
@@ -603,7 +680,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     constexpr int kRowsBeforeMerge = 8;
     auto writeLinks = [&] {
         std::vector<qint64> known, some, rowids;
-        for (auto& [name, ids] : links) {
+        for (PendingLinks::Entry& entry : links) {
+            const qint64 name = entry.name;
+            std::vector<qint64>& ids = entry.logs;
             std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
             if (!wholeStore) {
@@ -661,15 +740,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         held.start();
         while (written < jobs.size() && held.elapsed() < 500) {
             Done done;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !ready.empty() || running == 0; });
-                if (ready.empty())
-                    break;
-                done = std::move(ready.front());
-                ready.pop_front();
-                changed.notify_all();
-            }
+            if (!nextReading(done))
+                break;
             if (done.reading.status == ReadStatus::Cancelled) {
                 cancelled = true;
                 break;
@@ -689,6 +761,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 ++result.readAppended;
             if (progress)
                 progress(int(written), int(jobs.size()));
+            writtenReadings.push_back(std::move(done));
         }
         if (ok && !writeLinks())
             ok = false;
@@ -697,7 +770,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         if (cancelled || cancel)
             break;
         std::lock_guard lock(mutex);
-        if (running == 0 && ready.empty())
+        if (running == 0 && ready.empty() && takenAt == taken.size())
             break;
     }
     joinAll();

@@ -314,7 +314,12 @@ SessionLog SessionBuilder::finish(bool complete)
 void SessionBuilder::finishWithoutNames()
 {
     finishPairs();
+    // A reader of a whole store feeds thousands of logs to one builder: the names list keeps
+    // its room from one to the next.
+    QStringList names = std::move(log_.names);
+    names.clear();
     log_ = SessionLog();
+    log_.names = std::move(names);
     nameIndex_.clear();
     indexedNames_ = 0;
     byteNames_.clear();

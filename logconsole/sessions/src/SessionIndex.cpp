@@ -103,7 +103,8 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
 }
 
 // The logs each name was linked to since the last commit. A whole store links millions of
-// times; the lists keep their room from one commit to the next, so that adding a link seldom
+// times, so this is a table of its own: open addressing over the names (already hashes), and
+// lists that keep their room from one commit to the next, so that adding a link seldom
 // allocates.
 class PendingLinks {
 public:
@@ -114,27 +115,53 @@ public:
 
     void add(qint64 name, qint64 log)
     {
-        const auto [at, added] = slots_.try_emplace(name, used_);
-        if (added) {
-            if (used_ == entries_.size())
-                entries_.emplace_back();
-            entries_[used_].name = name;
-            entries_[used_].logs.clear();
-            ++used_;
+        if ((used_ + 1) * 2 > slots_.size())
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = spread(name) & mask;; i = (i + 1) & mask) {
+            const std::size_t at = slots_[i];
+            if (at == kEmpty) {
+                if (used_ == entries_.size())
+                    entries_.emplace_back();
+                Entry& entry = entries_[used_];
+                entry.name = name;
+                entry.logs.clear();
+                entry.logs.push_back(log);
+                slots_[i] = used_++;
+                return;
+            }
+            if (entries_[at].name == name) {
+                entries_[at].logs.push_back(log);
+                return;
+            }
         }
-        entries_[at->second].logs.push_back(log);
     }
     Entry* begin() { return entries_.data(); }
     Entry* end() { return entries_.data() + used_; }
     void clear()
     {
-        slots_.clear();
+        std::fill(slots_.begin(), slots_.end(), kEmpty);
         used_ = 0;
     }
 
 private:
-    std::unordered_map<qint64, std::size_t> slots_;
-    std::vector<Entry> entries_; // the first used_ are this commit's
+    static constexpr std::size_t kEmpty = SIZE_MAX;
+    static std::size_t spread(qint64 name) { return std::size_t((quint64(name) * 0x9E3779B97F4A7C15ull) >> 20); }
+
+    void grow()
+    {
+        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, kEmpty);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t e = 0; e < used_; ++e) {
+            std::size_t i = spread(entries_[e].name) & mask;
+            while (slots_[i] != kEmpty)
+                i = (i + 1) & mask;
+            slots_[i] = e;
+        }
+    }
+
+    std::vector<std::size_t> slots_; // a power of two, at most half used: indexes into entries_
+    std::vector<Entry> entries_;     // the first used_ are this commit's
     std::size_t used_ = 0;
 };
 

@@ -305,6 +305,45 @@ TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
     }
 }
 
+// A log that names more computers than one update's table of links starts with: each of them
+// must still lead a question to the log.
+TEST(SessionIndexAnswers, EveryNameOfALogThatNamesThousandsIsLinked)
+{
+    Fixture f;
+    MakeFolders(f.root());
+    QByteArray log = "### 02/01/2024 ###\r\n";
+    QStringList computers;
+    std::vector<QDateTime> times;
+    for (int i = 0; i < 2500; ++i) {
+        const QString computer = QStringLiteral("PC%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QTime at = QTime(0, 0).addSecs(i * 30);
+        log += QStringLiteral("[LOGON] 02/01/2024 %1 Server=\"DC1\" Computer=\"%2\" User=\"ann\"\r\n")
+                   .arg(at.toString(QStringLiteral("hh:mm:ss")), computer)
+                   .toLatin1();
+        log += QStringLiteral("[LOGOFF] 02/01/2024 %1 Server=\"DC1\" Computer=\"%2\" User=\"ann\"\r\n")
+                   .arg(at.addSecs(20).toString(QStringLiteral("hh:mm:ss")), computer)
+                   .toLatin1();
+        if (i % 97 == 0 || i == 2499) {
+            computers << computer;
+            times.emplace_back(QDate(2024, 1, 2), at.addSecs(10));
+        }
+    }
+    Write(f.root() + QStringLiteral("USERS/ann.LOG"), log);
+    const auto index = f.makeIndex();
+    ASSERT_TRUE(index->open()) << qPrintable(index->unavailableReason());
+    std::vector<Question> questions;
+    for (qsizetype i = 0; i < computers.size(); ++i) {
+        for (const QDateTime& at : {times[std::size_t(i)], times[std::size_t(i)].addSecs(60)}) {
+            Question q;
+            q.kind = QuestionKind::WhoWasOn;
+            q.name = computers[i];
+            q.at = at;
+            questions.push_back(q);
+        }
+    }
+    ExpectSameAnswers(*index, f.root(), questions, "a log of 2,500 computers");
+}
+
 TEST(SessionIndexAnswers, DemoStore)
 {
     Fixture f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace Sessions {
@@ -20,6 +21,12 @@ public:
         *p_++ = char(v);
     }
     void putSigned(qint64 v) { putUnsigned((std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63)); }
+    void putBytes(std::string_view bytes)
+    {
+        putUnsigned(bytes.size());
+        std::memcpy(p_, bytes.data(), bytes.size());
+        p_ += bytes.size();
+    }
     qsizetype written(const char* start) const { return qsizetype(p_ - start); }
 
 private:
@@ -144,7 +151,6 @@ QByteArray PackSessions(const std::vector<std::string>& names, const std::vector
 
     // Written in place: at most ten bytes a number, eleven numbers a session.
     QByteArray out(16 + count * 130, Qt::Uninitialized);
-    QByteArray head;
     Writer records(out.data());
     FoundSession before;
     before.logonLine.offset = 0;
@@ -168,13 +174,21 @@ QByteArray PackSessions(const std::vector<std::string>& names, const std::vector
         records.putUnsigned(number(s.server));
         before = s;
     }
-    out.truncate(records.written(out.data()));
-    // The names and the count go first.
-    PutUnsigned(head, std::uint64_t(used.size()));
+    const qsizetype recordBytes = records.written(out.data());
+    // The names and the count go first, in room made once.
+    qsizetype headRoom = 20;
     for (const std::string* name : used)
-        PutBytes(head, QByteArrayView(name->data(), qsizetype(name->size())));
-    PutUnsigned(head, std::uint64_t(count));
-    return head + out;
+        headRoom += 10 + qsizetype(name->size());
+    QByteArray packed(headRoom + recordBytes, Qt::Uninitialized);
+    Writer head(packed.data());
+    head.putUnsigned(std::uint64_t(used.size()));
+    for (const std::string* name : used)
+        head.putBytes(*name);
+    head.putUnsigned(std::uint64_t(count));
+    const qsizetype headBytes = head.written(packed.data());
+    std::memcpy(packed.data() + headBytes, out.constData(), std::size_t(recordBytes));
+    packed.truncate(headBytes + recordBytes);
+    return packed;
 }
 
 bool UnpackSessions(QByteArrayView blob, SessionBlock* out)
@@ -329,12 +343,14 @@ bool UnpackReadState(QByteArrayView blob, ResumePoint* out)
 
 QByteArray PackIds(const std::vector<qint64>& ids)
 {
-    QByteArray out;
+    QByteArray out(qsizetype(ids.size()) * 10, Qt::Uninitialized);
+    Writer w(out.data());
     qint64 before = 0;
     for (const qint64 id : ids) {
-        PutSigned(out, id - before);
+        w.putSigned(id - before);
         before = id;
     }
+    out.truncate(w.written(out.data()));
     return out;
 }
 

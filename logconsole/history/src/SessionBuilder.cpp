@@ -16,8 +16,14 @@ void AppendUtf8(std::string& out, const QString& text)
 // Case folding of ASCII is its lower case: the same key as the text reader's for these names.
 void AppendAsciiFolded(std::string& out, std::string_view text)
 {
-    for (const char c : text)
-        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    // In room made once: this runs twice on every session line of a store.
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    char* to = out.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        to[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
 }
 
 } // namespace

@@ -301,10 +301,11 @@ QByteArray PackReadState(const ResumePoint& p)
     return out;
 }
 
-bool UnpackReadState(QByteArrayView blob, ResumePoint* out)
+namespace {
+
+// The read state's first fields, up to its encoding.
+bool UnpackStateStart(Reader& in, ResumePoint& p)
 {
-    Reader in(blob);
-    ResumePoint p;
     p.offset = qint64(in.unsignedValue());
     p.line = qint64(in.unsignedValue());
     const std::uint64_t flags = in.unsignedValue();
@@ -313,9 +314,30 @@ bool UnpackReadState(QByteArrayView blob, ResumePoint* out)
     if (flags & 4)
         p.day = QDate::fromJulianDay(in.signedValue());
     const std::uint64_t encoding = in.unsignedValue();
-    if (encoding > std::uint64_t(LogEncoding::Utf16BE))
+    if (!in.ok() || encoding > std::uint64_t(LogEncoding::Utf16BE))
         return false;
     p.encoding = LogEncoding(encoding);
+    return true;
+}
+
+} // namespace
+
+bool UnpackStateEncoding(QByteArrayView blob, LogEncoding* out)
+{
+    Reader in(blob);
+    ResumePoint p;
+    if (!UnpackStateStart(in, p))
+        return false;
+    *out = p.encoding;
+    return true;
+}
+
+bool UnpackReadState(QByteArrayView blob, ResumePoint* out)
+{
+    Reader in(blob);
+    ResumePoint p;
+    if (!UnpackStateStart(in, p))
+        return false;
     p.headCheck = in.bytes().toByteArray();
     p.headLength = qint64(in.unsignedValue());
     p.tailCheck = in.bytes().toByteArray();

@@ -15,9 +15,34 @@ struct LogRow {
     LogEncoding encoding = LogEncoding::Ansi;
 };
 
-// Called with each session of a log and, for each of its block's names, whether it is the name
-// asked about; true keeps it.
-using Keep = std::function<bool(const FoundSession&, const std::vector<char>& asked)>;
+// Whether a name of a block is the name asked about, worked out when a session first needs it:
+// a question reads thousands of blocks, each with hundreds of names it never looks at.
+class AskedNames {
+public:
+    void reset(const SessionBlock& block, const std::string& asked)
+    {
+        block_ = &block;
+        asked_ = &asked;
+        known_.assign(block.names.size(), kUnknown);
+    }
+    bool operator[](std::size_t name) const
+    {
+        signed char& known = known_[name];
+        if (known == kUnknown)
+            known = !asked_->empty() && HasNameKey(block_->names[name], *asked_);
+        return known != 0;
+    }
+
+private:
+    static constexpr signed char kUnknown = -1;
+    const SessionBlock* block_ = nullptr;
+    const std::string* asked_ = nullptr;
+    mutable std::vector<signed char> known_;
+};
+
+// Called with each session of a log and whether each of its block's names is the name asked
+// about; true keeps it.
+using Keep = std::function<bool(const FoundSession&, const AskedNames& asked)>;
 
 class Collector {
 public:
@@ -40,21 +65,18 @@ public:
         logRow_.bind(1, id);
         if (!logRow_.step())
             return db_.status().ok();
-        LogRow log;
-        log.category = int(logRow_.integer(0));
-        log.entry = logRow_.text(1);
-        log.path = logRow_.text(2);
-        ResumePoint state;
-        std::vector<qint64> blocks;
-        if (!UnpackReadState(logRow_.blob(3), &state) || !UnpackIds(logRow_.blob(4), &blocks))
+        // Its names are read when one of its sessions is kept: most logs give none.
+        log_ = LogRow();
+        logNamed_ = false;
+        log_.category = int(logRow_.integer(0));
+        if (!UnpackStateEncoding(logRow_.blob(3), &log_.encoding) || !UnpackIds(logRow_.blob(4), &blocks_))
             return damaged();
-        log.encoding = state.encoding;
         // The settled blocks, then the provisional sessions the row holds.
         const QByteArray provisional = logRow_.isNull(5) ? QByteArray() : logRow_.blob(5);
-        for (std::size_t b = 0; b <= blocks.size(); ++b) {
-            if (b < blocks.size()) {
+        for (std::size_t b = 0; b <= blocks_.size(); ++b) {
+            if (b < blocks_.size()) {
                 blockRow_.reset();
-                blockRow_.bind(1, blocks[b]);
+                blockRow_.bind(1, blocks_[b]);
                 if (!blockRow_.step())
                     return db_.status().ok() ? damaged() : false;
                 blob_ = blockRow_.blob(0);
@@ -65,14 +87,10 @@ public:
             }
             if (!UnpackSessions(blob_, &block_))
                 return damaged();
-            isAsked_.assign(block_.names.size(), 0);
-            if (!asked_.empty()) {
-                for (std::size_t n = 0; n < block_.names.size(); ++n)
-                    isAsked_[n] = HasNameKey(block_.names[n], asked_);
-            }
+            isAsked_.reset(block_, asked_);
             for (const FoundSession& s : block_.sessions) {
                 if (keep(s, isAsked_))
-                    add(log, s);
+                    add(s);
             }
         }
         return db_.status().ok();
@@ -118,8 +136,15 @@ private:
         return false;
     }
 
-    void add(const LogRow& log, const FoundSession& s)
+    void add(const FoundSession& s)
     {
+        if (!logNamed_) {
+            // The log's row is still the current one: the blocks are read by another statement.
+            log_.entry = logRow_.text(1);
+            log_.path = logRow_.text(2);
+            logNamed_ = true;
+        }
+        const LogRow& log = log_;
         IndexedSession row;
         row.category = log.category;
         row.entry = log.entry;
@@ -144,7 +169,10 @@ private:
     bool cancelled_ = false;
     bool withText_;
     std::string asked_;
-    std::vector<char> isAsked_;
+    AskedNames isAsked_;
+    LogRow log_;          // the log being read
+    bool logNamed_ = false;
+    std::vector<qint64> blocks_;
     QByteArray blob_;
     Statement logRow_ = db_.prepare("SELECT category, entry, path, state, blocks, provisional FROM logs WHERE id=?1");
     Statement blockRow_ = db_.prepare("SELECT sessions FROM blocks WHERE id=?1");
@@ -191,7 +219,7 @@ SessionList FromEveryLog(SessionIndex& index, const char* where, bool withLineTe
 
 SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::WallSeconds at, const std::atomic<bool>* cancel)
 {
-    return FromLogsNaming(index, computer, cancel, [&](const FoundSession& s, const std::vector<char>& asked) {
+    return FromLogsNaming(index, computer, cancel, [&](const FoundSession& s, const AskedNames& asked) {
         if (s.start > at || !asked[std::size_t(s.computer)])
             return false;
         return s.end != History::kNoTime ? s.end > at : s.endedBefore == History::kNoTime || s.endedBefore > at;
@@ -200,7 +228,7 @@ SessionList WhoWasOn(SessionIndex& index, const QString& computer, History::Wall
 
 SessionList LastLogons(SessionIndex& index, const QString& user, const std::atomic<bool>* cancel)
 {
-    SessionList all = FromLogsNaming(index, user, cancel, [&](const FoundSession& s, const std::vector<char>& asked) {
+    SessionList all = FromLogsNaming(index, user, cancel, [&](const FoundSession& s, const AskedNames& asked) {
         return asked[std::size_t(s.user)] != 0;
     });
     if (!all)
@@ -223,14 +251,14 @@ SessionList LastLogons(SessionIndex& index, const QString& user, const std::atom
 
 SessionList OpenSessions(SessionIndex& index, const std::atomic<bool>* cancel)
 {
-    return FromEveryLog(index, "WHERE settled_open + provisional_open > 0", true, cancel, [](const FoundSession& s, const std::vector<char>&) {
+    return FromEveryLog(index, "WHERE settled_open + provisional_open > 0", true, cancel, [](const FoundSession& s, const AskedNames&) {
         return s.end == History::kNoTime && s.endedBefore == History::kNoTime;
     });
 }
 
 SessionList AllSessions(SessionIndex& index, const std::atomic<bool>* cancel)
 {
-    return FromEveryLog(index, "", false, cancel, [](const FoundSession&, const std::vector<char>&) { return true; });
+    return FromEveryLog(index, "", false, cancel, [](const FoundSession&, const AskedNames&) { return true; });
 }
 
 } // namespace Sessions

@@ -222,6 +222,22 @@ TEST_F(StoreSearchTest, ListsTheLogsTheSessionIndexLists)
     struct stat st {};
     ASSERT_EQ(fstat(pipe.get(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A store large enough for the index to share its stats between threads lists the same.
+    for (int i = 0; i < 2100; ++i) {
+        QFile bulk(root + QStringLiteral("USERS/bulk%1.%2").arg(i).arg(i % 2 ? "log" : "LoG"));
+        ASSERT_TRUE(bulk.open(QIODevice::WriteOnly));
+    }
+    auto indexListing = [&] {
+        QStringList logs;
+        for (const Sessions::ListedLog& log : Sessions::ListStoreLogs(dir.path(), folders))
+            logs << QStringLiteral("%1 %2 %3").arg(log.category).arg(log.entry, log.path);
+        logs.sort();
+        return logs;
+    };
+    const QStringList large = indexListing();
+    EXPECT_EQ(large, listed(StoreLogFiles::EntryTypes::StatEach));
+    EXPECT_EQ(large.size(), 4 + 2100); // ann is a pipe now
 }
 
 TEST(StoreSearchDecoding, UTF8LinesWithoutAMarkAreFoundAsWrittenBesideWindows1252Ones)

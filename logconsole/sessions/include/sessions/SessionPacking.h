@@ -38,6 +38,8 @@ bool HasNameKey(QByteArrayView utf8, std::string_view key);
 // Where the reading of a log stopped, the logons still waiting there included.
 QByteArray PackReadState(const ResumePoint& point);
 bool UnpackReadState(QByteArrayView blob, ResumePoint* out);
+// Only the encoding of a packed read state: what a question needs of it, for thousands of logs.
+bool UnpackStateEncoding(QByteArrayView blob, LogEncoding* out);
 
 QByteArray PackIds(const std::vector<qint64>& ids);
 bool UnpackIds(QByteArrayView blob, std::vector<qint64>* out);

@@ -320,6 +320,11 @@ SessionLog SessionBuilder::finish(bool complete)
 void SessionBuilder::finishWithoutNames()
 {
     finishPairs();
+    clear();
+}
+
+void SessionBuilder::clear()
+{
     // A reader of a whole store feeds thousands of logs to one builder: the names list keeps
     // its room from one to the next.
     QStringList names = std::move(log_.names);

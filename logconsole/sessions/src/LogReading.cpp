@@ -86,22 +86,32 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     }
 
     bool provisional = false;
-    std::optional<History::SessionBuilder> builder;
-    builder.emplace(History::SessionBuilder::ByPlace(), [&](const History::Session& s, History::LinePlace logonLine) {
-        FoundSession found;
-        found.user = s.user;
-        found.computer = s.computer;
-        found.server = s.server;
-        found.start = s.start;
-        found.end = s.end;
-        found.endedBefore = s.endedBefore;
-        found.startLine = s.startLine;
-        found.endLine = s.endLine;
-        found.marker = int(s.marker);
-        found.logonLine = logonLine;
-        found.provisional = provisional;
-        reading.sessions.push_back(found);
-    });
+    // One builder per thread, cleared for each log: a store's thousands of logs then reuse its
+    // tables' room instead of growing new ones each time.
+    struct Sink {
+        LogReading* reading = nullptr;
+        const bool* provisional = nullptr;
+    };
+    thread_local Sink sink;
+    thread_local History::SessionBuilder threadBuilder(
+        History::SessionBuilder::ByPlace(), [](const History::Session& s, History::LinePlace logonLine) {
+            FoundSession found;
+            found.user = s.user;
+            found.computer = s.computer;
+            found.server = s.server;
+            found.start = s.start;
+            found.end = s.end;
+            found.endedBefore = s.endedBefore;
+            found.startLine = s.startLine;
+            found.endLine = s.endLine;
+            found.marker = int(s.marker);
+            found.logonLine = logonLine;
+            found.provisional = *sink.provisional;
+            sink.reading->sessions.push_back(found);
+        });
+    sink = {&reading, &provisional};
+    History::SessionBuilder* const builder = &threadBuilder;
+    builder->clear(); // whatever a reading that stopped part-way left
 
     std::optional<LineSplitter> splitter;
     std::optional<LineDecoder> decoder;

@@ -44,6 +44,8 @@ public:
     // Keeps a small table's room: a reader of a whole store clears it once per log.
     void clear()
     {
+        if (used_ == 0)
+            return;
         if (slots_.size() <= 4096)
             std::fill(slots_.begin(), slots_.end(), Slot());
         else

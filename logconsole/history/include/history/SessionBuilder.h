@@ -95,6 +95,9 @@ public:
     // The same, for a listener that takes the names in UTF-8 (namesUtf8, before finishing): the
     // SessionLog's names are left out.
     void finishWithoutNames();
+    // Drops whatever was fed, telling nobody, and keeps the room it took: one builder can read
+    // log after log.
+    void clear();
     // Every name met so far, in UTF-8, by their numbers.
     std::vector<std::string> namesUtf8() const;
 

@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
     DataPlaces::Surroundings named;
     named.french = Variables::FrenchMode;
     if (const QString option = probe.value(QStringLiteral("store")); !option.isEmpty())
-        named.storeOption = QDir::current().absoluteFilePath(option);
+        named.storeOption = DataPlaces::OnDisk(QDir::currentPath(), option);
     if (!StoreOptionUsable(named)) {
         if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
             QApplication application(argc, argv);

@@ -12,13 +12,6 @@
 namespace DataPlaces {
 namespace {
 
-// A path of the file system made absolute against a folder. Qt's own path functions take a
-// leading ':' for its resource system, so a setting written ":logs" would name none of the disk.
-QString OnDisk(const QString& folder, const QString& path)
-{
-    return path.startsWith(u'/') ? path : folder + u'/' + path;
-}
-
 QString AsFolder(const QString& path)
 {
     QString folder = QDir::cleanPath(path);
@@ -63,6 +56,11 @@ QStringList ProgramFolders(const QString& invokedProgram, const QString& realExe
             folders << real;
     }
     return folders;
+}
+
+QString OnDisk(const QString& folder, const QString& path)
+{
+    return path.startsWith(u'/') ? path : folder + u'/' + path;
 }
 
 Surroundings FromProcess(const QString& argv0, const QString& storeOption)

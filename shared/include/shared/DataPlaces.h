@@ -43,6 +43,9 @@ inline constexpr char kPasswordConfigName[] = "VeskPasswords.cfg";
 QString InvokedProgram(const QString& argv0, const QString& searchPath, const QString& currentFolder);
 // The folder of the invoked program, then that of realExecutable when it differs.
 QStringList ProgramFolders(const QString& invokedProgram, const QString& realExecutable);
+// A path of the file system made absolute against a folder. Unlike Qt's path functions, a
+// leading ':' is part of a name here, never one of Qt's resources.
+QString OnDisk(const QString& folder, const QString& path);
 // The surroundings of this process; call after the application object exists.
 Surroundings FromProcess(const QString& argv0, const QString& storeOption);
 

@@ -85,15 +85,14 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         return reading;
     }
 
-    bool provisional = false;
     // One builder per thread, cleared for each log: a store's thousands of logs then reuse its
     // tables' room instead of growing new ones each time.
     struct Sink {
         LogReading* reading = nullptr;
-        const bool* provisional = nullptr;
+        bool provisional = false; // past the resume point
     };
     thread_local Sink sink;
-    thread_local History::SessionBuilder threadBuilder(
+    thread_local History::SessionBuilder builder(
         History::SessionBuilder::ByPlace(), [](const History::Session& s, History::LinePlace logonLine) {
             FoundSession found;
             found.user = s.user;
@@ -106,12 +105,11 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
             found.endLine = s.endLine;
             found.marker = int(s.marker);
             found.logonLine = logonLine;
-            found.provisional = *sink.provisional;
+            found.provisional = sink.provisional;
             sink.reading->sessions.push_back(found);
         });
-    sink = {&reading, &provisional};
-    History::SessionBuilder* const builder = &threadBuilder;
-    builder->clear(); // whatever a reading that stopped part-way left
+    sink = {&reading, false};
+    builder.clear(); // whatever a reading that stopped part-way left
 
     std::optional<LineSplitter> splitter;
     std::optional<LineDecoder> decoder;
@@ -123,11 +121,11 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     auto onLine = [&](FileOffset offset, QByteArrayView bytes) {
         const History::LinePlace place{offset.value, qint32(std::min<qsizetype>(bytes.size(), INT32_MAX))};
         if (fromBytes && History::ReadSessionLineBytes(bytes, &parsed)) {
-            builder->addLine(lineNumber++, parsed, bytes, place);
+            builder.addLine(lineNumber++, parsed, bytes, place);
             return;
         }
         decoder->decode(bytes, &text);
-        builder->addLine(lineNumber++, text, place);
+        builder.addLine(lineNumber++, text, place);
     };
     auto setEncoding = [&](LogEncoding encoding) {
         decoder.emplace(encoding);
@@ -137,7 +135,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
 
     qint64 position = 0;
     if (goOn) {
-        builder->resume(from->day, from->waiting);
+        builder.resume(from->day, from->waiting);
         splitter.emplace(FileOffset(from->offset), from->encoding, from->afterCr);
         setEncoding(from->encoding);
         lineNumber = from->line;
@@ -196,15 +194,15 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     resume.offset = resume.textEnded ? splitter->textEnd().value : splitter->pendingLineStart().value;
     resume.afterCr = splitter->endsAfterCr();
     resume.line = lineNumber;
-    resume.day = builder->currentDay();
+    resume.day = builder.currentDay();
     if (!resume.textEnded) {
-        resume.waiting = builder->waitingLogons();
+        resume.waiting = builder.waitingLogons();
         // Past the resume point: the next reading reads it again.
-        provisional = true;
+        sink.provisional = true;
         splitter->finish(onLine);
     }
-    reading.names = builder->namesUtf8();
-    builder->finishWithoutNames();
+    reading.names = builder.namesUtf8();
+    builder.finishWithoutNames();
 
     // The checks of the next reading, from the bytes read here where they are still at hand.
     resume.headLength = std::min(size, kHeadCheckBytes);

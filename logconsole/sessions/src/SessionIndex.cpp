@@ -116,24 +116,15 @@ public:
     {
         if ((used_ + 1) * 2 > slots_.size())
             grow();
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = spread(name) & mask;; i = (i + 1) & mask) {
-            const std::size_t at = slots_[i];
-            if (at == kEmpty) {
-                if (used_ == entries_.size())
-                    entries_.emplace_back();
-                Entry& entry = entries_[used_];
-                entry.name = name;
-                entry.logs.clear();
-                entry.logs.push_back(log);
-                slots_[i] = used_++;
-                return;
-            }
-            if (entries_[at].name == name) {
-                entries_[at].logs.push_back(log);
-                return;
-            }
+        std::size_t& slot = slotOf(name);
+        if (slot == kEmpty) {
+            if (used_ == entries_.size())
+                entries_.emplace_back();
+            entries_[used_].name = name;
+            entries_[used_].logs.clear();
+            slot = used_++;
         }
+        entries_[slot].logs.push_back(log);
     }
     Entry* begin() { return entries_.data(); }
     Entry* end() { return entries_.data() + used_; }
@@ -145,18 +136,22 @@ public:
 
 private:
     static constexpr std::size_t kEmpty = SIZE_MAX;
-    static std::size_t spread(qint64 name) { return std::size_t((quint64(name) * 0x9E3779B97F4A7C15ull) >> 20); }
+
+    // The name's slot, or the empty one where it would go.
+    std::size_t& slotOf(qint64 name)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = std::size_t((quint64(name) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (slots_[i] != kEmpty && entries_[slots_[i]].name != name)
+            i = (i + 1) & mask;
+        return slots_[i];
+    }
 
     void grow()
     {
         slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, kEmpty);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t e = 0; e < used_; ++e) {
-            std::size_t i = spread(entries_[e].name) & mask;
-            while (slots_[i] != kEmpty)
-                i = (i + 1) & mask;
-            slots_[i] = e;
-        }
+        for (std::size_t e = 0; e < used_; ++e)
+            slotOf(entries_[e].name) = e;
     }
 
     std::vector<std::size_t> slots_; // a power of two, at most half used: indexes into entries_

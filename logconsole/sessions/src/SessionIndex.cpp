@@ -3,14 +3,20 @@
 #include "sessions/CacheFile.h"
 #include "sessions/LogReading.h"
 #include "sessions/SessionPacking.h"
+#include "SoleWriter.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
@@ -24,14 +30,19 @@ namespace {
 // "VSKS": tells our files from any other SQLite file.
 constexpr qint64 kApplicationId = 0x56534B53;
 // Raised whenever the tables change shape: an older file is then built anew.
-constexpr qint64 kFormatVersion = 4;
+constexpr qint64 kFormatVersion = 5;
 
+// store.synced is 0 while pages written without syncs (a new file's first build) may not be on
+// the disk yet; store.boot tells the machine's run that wrote them (after a restart such a
+// file is built anew) and built_by the build, whose index object syncs the file and clears the
+// mark. A build killed half-way leaves its mark: that file is built anew after the next restart.
+//
 // A log's sessions are kept in blocks, one per reading, packed (SessionPacking): the
 // sessions decided before the resume point settled, the others (few: the logons still open at
 // the end) in the log's own row, which the next reading rewrites anyway. names tells in which logs a user or computer appears (by its
 // case-folded name), so that a question reads only the blocks of those logs.
 const char* const kSchema = R"(
-CREATE TABLE store(path TEXT NOT NULL);
+CREATE TABLE store(path TEXT NOT NULL, synced INTEGER NOT NULL DEFAULT 1, boot TEXT, built_by TEXT);
 CREATE TABLE logs(
   id INTEGER PRIMARY KEY,
   path TEXT NOT NULL UNIQUE,
@@ -159,10 +170,29 @@ private:
     std::size_t used_ = 0;
 };
 
+// Tells this run of the machine from any other: /proc's boot id, empty when there is none.
+QString BootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(64).trimmed());
+}
+
+bool SyncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 SessionIndex::SessionIndex(QString logRoot, std::vector<StoreFolder> folders, Options options)
-    : logRoot_(std::move(logRoot)), folders_(std::move(folders)), options_(std::move(options))
+    : logRoot_(std::move(logRoot)), folders_(std::move(folders)), options_(std::move(options)), bootId_(BootId())
 {
 }
 
@@ -251,9 +281,19 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
         db_.clearStatus(); // a damaged file says so below
     }
     {
+        // A first build in another console keeps the file out of the shared journal, and SQLite
+        // does not wait for it to put it back (the two would wait for each other): this waits
+        // as long as for any other write.
+        QElapsedTimer waited;
+        waited.start();
         Statement wal = db_.prepare("PRAGMA journal_mode=WAL");
-        if (!wal.step())
-            return failed();
+        while (!wal.step()) {
+            if (db_.status().error != DbError::Busy || waited.elapsed() >= options_.busyMilliseconds)
+                return failed();
+            db_.clearStatus();
+            wal.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         if (wal.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
             reason_ = QStringLiteral("the cache file cannot be shared");
             return OpenResult::Unavailable;
@@ -303,7 +343,7 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
         reason_ = QStringLiteral("the cache file is not a session index of this version");
         return OpenResult::Damaged;
     }
-    Statement store = db_.prepare("SELECT path FROM store");
+    Statement store = db_.prepare("SELECT path, synced, boot FROM store");
     if (!store.step()) {
         if (!db_.status().ok())
             return failed();
@@ -312,6 +352,10 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
     }
     if (store.text(0) != storePath_) {
         reason_ = QStringLiteral("the cache file belongs to another store");
+        return OpenResult::Damaged;
+    }
+    if (store.integer(1) == 0 && store.text(2) != bootId_) {
+        reason_ = QStringLiteral("the cache file was being written when the machine stopped");
         return OpenResult::Damaged;
     }
     // A page-level check: a damaged file must never give answers.
@@ -333,8 +377,9 @@ bool SessionIndex::setAside()
         target = path_ + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(path_, target))
         return false;
+    unsyncedBuild_.clear();
     // Their journal belongs to the old file.
-    for (const char* suffix : {"-wal", "-shm"}) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const QString side = path_ + QLatin1String(suffix);
         if (QFile::exists(side) && !QFile::rename(side, target + QLatin1String(suffix)))
             QFile::remove(side);
@@ -363,6 +408,24 @@ bool SessionIndex::dropLog(qint64 id)
     return db_.status().ok();
 }
 
+void SessionIndex::syncBuiltFile()
+{
+    if (unsyncedBuild_.isEmpty() || !db_.isOpen())
+        return;
+    // Commits made after another console put the shared journal back are in that journal.
+    const QString journal = path_ + QStringLiteral("-wal");
+    if (!SyncFile(path_) || (QFile::exists(journal) && !SyncFile(journal)))
+        return;
+    // Only this build's mark: a later build's stays until that one is synced. Lost in a crash,
+    // this only makes the file be built anew.
+    Statement done = db_.prepare("UPDATE store SET synced=1, boot=NULL, built_by=NULL WHERE built_by=?1");
+    done.bind(1, unsyncedBuild_);
+    done.step();
+    if (db_.status().ok())
+        unsyncedBuild_.clear();
+    db_.clearStatus(); // a busy file is tried again next time
+}
+
 UpdateResult SessionIndex::update(const std::atomic<bool>& cancel, const ProgressFunction& progress)
 {
     upToDate_ = false;
@@ -382,6 +445,7 @@ UpdateResult SessionIndex::update(const std::atomic<bool>& cancel, const Progres
             return result;
         }
     }
+    syncBuiltFile();
     UpdateResult result = runUpdate(cancel, progress);
     if (db_.status().error == DbError::Damaged) {
         // Found damaged part-way: set it aside and build anew, once.
@@ -495,6 +559,21 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         }
         if (!db_.status().ok() || !remove.commit())
             return fail();
+    }
+
+    // A new file is filled alone, when no other console has it open, and synced later.
+    std::optional<SoleWriter> sole;
+    if (wholeStore && !jobs.empty() && !bootId_.isEmpty()) {
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        sole.emplace(db_, [&] {
+            Statement mark = db_.prepare("UPDATE store SET synced=0, boot=?1, built_by=?2");
+            mark.bind(1, bootId_).bind(2, token);
+            mark.step();
+            if (!db_.status().ok())
+                return false;
+            unsyncedBuild_ = token;
+            return true;
+        });
     }
 
     // Readers on workers, one writer here: SQLite takes one writer at a time anyway.
@@ -795,6 +874,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             break;
     }
     joinAll();
+    if (sole)
+        sole->finish();
     if (failure)
         std::rethrow_exception(failure);
     if (!ok)

@@ -1,7 +1,8 @@
 // The session index against the store search that reads every log: the same answers on the
 // demo store and on a generated store, after a whole build and after lines were appended in
 // pieces; and the faults: a log truncated, replaced, rewritten or deleted, a damaged or
-// foreign cache file, a cache folder that cannot be written, two consoles on one file.
+// foreign cache file, a cache folder that cannot be written, two consoles on one file, a first
+// build stopped, killed or cut short by a restart of the machine.
 
 #include "IndexedSearch.h"
 #include "StoreSearch.h"
@@ -20,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
@@ -639,6 +641,155 @@ TEST_F(SessionIndexFaults, TwoConsolesOnOneFile)
     EXPECT_EQ(sessions(), sessionsBefore);
     auto [after, whole] = whoWasOn(QTime(17, 0));
     EXPECT_EQ(after, whole);
+}
+
+// A new file is built in a journal of its own and synced once at the end: what that must never
+// cost is a right answer, whatever stops the build or opens the file meanwhile.
+class SessionIndexFirstBuild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MakeFolders(f.root());
+        std::mt19937 random(7);
+        for (int i = 0; i < kLogs; ++i) {
+            const QString folder = i % 2 == 0 ? "COMPUTERS" : "USERS";
+            Write(f.root() + folder + QStringLiteral("/log%1.LOG").arg(i), GeneratedLog(random, "\r\n", 20 + int(random() % 40)).toUtf8());
+        }
+    }
+
+    // The file's own record of its syncs: synced, the run of the machine that wrote it unsynced.
+    static std::pair<qint64, QString> syncMark(SessionIndex& index)
+    {
+        Sessions::Statement st = index.database().prepare("SELECT synced, boot FROM store");
+        return st.step() ? std::pair{st.integer(0), st.text(1)} : std::pair{qint64(-1), QString()};
+    }
+
+    static QString journalMode(SessionIndex& index)
+    {
+        Sessions::Statement st = index.database().prepare("PRAGMA journal_mode");
+        return st.step() ? st.text(0).toLower() : QString();
+    }
+
+    static qint64 logRows(SessionIndex& index)
+    {
+        Sessions::Statement st = index.database().prepare("SELECT count(*) FROM logs");
+        return st.step() ? st.integer(0) : -1;
+    }
+
+    static constexpr int kLogs = 120;
+    Fixture f;
+    const std::vector<Question> questions = Questions(kComputers, kUsers, SomeTimes());
+};
+
+TEST_F(SessionIndexFirstBuild, UnsyncedUntilSyncedAndBuiltAnewAfterTheMachineStopped)
+{
+    auto index = f.makeIndex();
+    ASSERT_TRUE(index->open());
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(index->update(cancel).outcome, Sessions::UpdateResult::Outcome::UpToDate);
+    EXPECT_EQ(journalMode(*index), "wal"); // shared again
+    const auto [synced, boot] = syncMark(*index);
+    EXPECT_EQ(synced, 0);
+    EXPECT_FALSE(boot.isEmpty());
+
+    // The same run of the machine: the file stands, nothing is read again.
+    auto second = f.makeIndex();
+    ASSERT_TRUE(second->open());
+    EXPECT_TRUE(second->takeSetAsideNotice().isEmpty());
+    EXPECT_EQ(second->update(cancel).readWhole, 0);
+    second.reset();
+
+    index->syncBuiltFile();
+    EXPECT_EQ(syncMark(*index).first, 1);
+    ExpectSameAnswers(*index, f.root(), questions, "synced");
+
+    // Written unsynced in another run of the machine: its pages may never have reached the disk.
+    ASSERT_TRUE(index->database().exec("UPDATE store SET synced=0, boot='a run before a restart'"));
+    index = f.makeIndex();
+    ASSERT_TRUE(index->open());
+    EXPECT_FALSE(index->takeSetAsideNotice().isEmpty());
+    EXPECT_EQ(index->update(cancel).readWhole, kLogs);
+    ExpectSameAnswers(*index, f.root(), questions, "built anew");
+}
+
+TEST_F(SessionIndexFirstBuild, StoppedOrKilledHalfWayThenFinished)
+{
+    // Stopped: what was committed stays, the next update reads the rest.
+    QString path;
+    {
+        auto index = f.makeIndex();
+        ASSERT_TRUE(index->open());
+        path = index->filePath();
+        std::atomic<bool> stop{false};
+        const Sessions::UpdateResult stopped = index->update(stop, [&](int done, int) {
+            if (done >= kLogs / 3)
+                stop = true;
+        });
+        EXPECT_EQ(stopped.outcome, Sessions::UpdateResult::Outcome::Cancelled);
+        EXPECT_EQ(journalMode(*index), "wal");
+        const qint64 kept = logRows(*index);
+        EXPECT_GT(kept, 0);
+        EXPECT_LT(kept, kLogs);
+        ExpectSameAnswers(*index, f.root(), questions, "after a stop");
+    }
+
+    // Killed in the middle of a commit: the journal left behind undoes it when the file is next
+    // opened.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto index = f.makeIndex();
+        if (!index->open())
+            _exit(2);
+        const std::atomic<bool> cancel{false};
+        index->update(cancel, [](int done, int) {
+            if (done >= kLogs / 2)
+                _exit(0); // from the writer, inside its transaction
+        });
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(QFile::exists(path + "-journal"));
+    auto index = f.makeIndex();
+    ASSERT_TRUE(index->open()) << qPrintable(index->unavailableReason());
+    EXPECT_TRUE(index->takeSetAsideNotice().isEmpty());
+    const qint64 kept = logRows(*index);
+    EXPECT_LT(kept, kLogs / 2); // the commit under way is gone
+    ExpectSameAnswers(*index, f.root(), questions, "after a kill");
+    EXPECT_EQ(logRows(*index), kLogs);
+}
+
+TEST_F(SessionIndexFirstBuild, AConsoleOpeningTheFileMeanwhileWaitsItsTurn)
+{
+    auto first = f.makeIndex();
+    ASSERT_TRUE(first->open());
+    std::atomic<bool> started{false};
+    Sessions::UpdateResult a;
+    std::thread building([&] {
+        const std::atomic<bool> cancel{false};
+        a = first->update(cancel, [&](int done, int) {
+            if (done > 0)
+                started = true;
+        });
+    });
+    while (!started)
+        std::this_thread::yield();
+    auto second = f.makeIndex();
+    ASSERT_TRUE(second->open()) << qPrintable(second->unavailableReason());
+    const std::atomic<bool> cancel{false};
+    const Sessions::UpdateResult b = second->update(cancel);
+    building.join();
+    EXPECT_EQ(a.outcome, Sessions::UpdateResult::Outcome::UpToDate) << qPrintable(a.error);
+    EXPECT_EQ(b.outcome, Sessions::UpdateResult::Outcome::UpToDate) << qPrintable(b.error);
+    EXPECT_EQ(logRows(*first), kLogs);
+    EXPECT_EQ(journalMode(*second), "wal");
+    ExpectSameAnswers(*first, f.root(), questions, "first console");
+    ExpectSameAnswers(*second, f.root(), questions, "second console");
 }
 
 TEST(SessionIndexUnavailable, CacheFolderThatIsAFileLeavesNoIndex)

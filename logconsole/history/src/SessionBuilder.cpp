@@ -85,6 +85,9 @@ int SessionBuilder::intern(const QString& name)
     nameBytes_.emplace_back();
     nameIndex_.insert(name, index);
     indexedNames_ = log_.names.size();
+    key_.clear();
+    AppendUtf8(key_, name.toCaseFolded());
+    foldOf_.push_back(foldNumber(true));
     return index;
 }
 
@@ -110,23 +113,44 @@ int SessionBuilder::internBytes(std::string_view name)
         index = int(log_.names.size());
         log_.names.append(QString());
         nameBytes_.emplace_back(name);
+        key_.clear();
+        AppendAsciiFolded(key_, name);
+        foldOf_.push_back(foldNumber(true));
     }
     byteNames_.insert(name, hash, index);
     return index;
 }
 
-template <class MakeLogon>
-void SessionBuilder::pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, MakeLogon&& makeLogon)
+int SessionBuilder::foldNumber(bool add)
 {
     const std::size_t hash = FlatStringMap::hashOf(key_);
-    const int slot = pairIndex_.find(key_, hash);
+    const int number = foldedNames_.find(key_, hash);
+    if (number >= 0 || !add)
+        return number;
+    foldedNames_.insert(key_, hash, folds_);
+    return folds_++;
+}
+
+int SessionBuilder::foldNumberOfBytes(std::string_view name, const LastName& last)
+{
+    if (last.index >= 0 && name == last.bytes)
+        return foldOf_[std::size_t(last.index)];
+    key_.clear();
+    AppendAsciiFolded(key_, name);
+    return foldNumber(false);
+}
+
+template <class MakeLogon>
+void SessionBuilder::pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, qint64 key, MakeLogon&& makeLogon)
+{
+    const int slot = key < 0 ? -1 : pairIndex_.find(std::uint64_t(key));
     if (kind == LineKind::Logon) {
         Pending next;
         next.session.start = at;
         next.session.startLine = lineNumber;
         makeLogon(next);
         if (slot < 0) {
-            pairIndex_.insert(key_, hash, int(pairs_.size()));
+            pairIndex_.insert(std::uint64_t(key), int(pairs_.size()));
             pairs_.push_back({true, std::move(next)});
             return;
         }
@@ -187,13 +211,26 @@ void SessionBuilder::addLine(qint64 lineNumber, QStringView text, LinePlace plac
         unreadable();
         return;
     }
-    key_.clear();
-    AppendUtf8(key_, line.user.toCaseFolded());
-    key_.push_back('\n');
-    AppendUtf8(key_, line.computer.toCaseFolded());
-    pairLine(line.kind, ToWallSeconds(date, line.time), lineNumber, [&](Pending& next) {
-        next.session.user = intern(line.user);
-        next.session.computer = intern(line.computer);
+    // A logon's names are kept; a logoff only pairs with names a logon gave.
+    int user = -1, computer = -1;
+    qint64 pair = -1;
+    if (line.kind == LineKind::Logon) {
+        user = intern(line.user);
+        computer = intern(line.computer);
+        pair = qint64(pairKey(foldOf_[std::size_t(user)], foldOf_[std::size_t(computer)]));
+    } else {
+        key_.clear();
+        AppendUtf8(key_, line.user.toCaseFolded());
+        const int userFold = foldNumber(false);
+        key_.clear();
+        AppendUtf8(key_, line.computer.toCaseFolded());
+        const int computerFold = foldNumber(false);
+        if (userFold >= 0 && computerFold >= 0)
+            pair = qint64(pairKey(userFold, computerFold));
+    }
+    pairLine(line.kind, ToWallSeconds(date, line.time), lineNumber, pair, [&](Pending& next) {
+        next.session.user = user;
+        next.session.computer = computer;
         next.session.server = intern(line.server);
         next.session.marker = line.marker;
         next.place = place;
@@ -215,13 +252,23 @@ void SessionBuilder::addLine(qint64 lineNumber, const ByteSessionLine& line, QBy
     default:
         return;
     }
-    key_.clear();
-    AppendAsciiFolded(key_, line.user);
-    key_.push_back('\n');
-    AppendAsciiFolded(key_, line.computer);
-    pairLine(line.kind, line.day * 86400 + line.seconds, lineNumber, [&](Pending& next) {
-        next.session.user = internBytes(line.user, lastNames_[0]);
-        next.session.computer = internBytes(line.computer, lastNames_[1]);
+    // As for a line read from its text. A log names its own user or computer on every line,
+    // and a logoff mostly follows its logon: the last names met answer most lines.
+    int user = -1, computer = -1;
+    qint64 pair = -1;
+    if (line.kind == LineKind::Logon) {
+        user = internBytes(line.user, lastNames_[0]);
+        computer = internBytes(line.computer, lastNames_[1]);
+        pair = qint64(pairKey(foldOf_[std::size_t(user)], foldOf_[std::size_t(computer)]));
+    } else {
+        const int userFold = foldNumberOfBytes(line.user, lastNames_[0]);
+        const int computerFold = userFold < 0 ? -1 : foldNumberOfBytes(line.computer, lastNames_[1]);
+        if (computerFold >= 0)
+            pair = qint64(pairKey(userFold, computerFold));
+    }
+    pairLine(line.kind, line.day * 86400 + line.seconds, lineNumber, pair, [&](Pending& next) {
+        next.session.user = user;
+        next.session.computer = computer;
         next.session.server = internBytes(line.server, lastNames_[2]);
         next.session.marker = line.marker;
         next.place = place;
@@ -281,16 +328,13 @@ void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
         if (listener_)
             pending.logonLine = w.logonLine;
         pending.place = w.place;
-        key_.clear();
-        AppendUtf8(key_, w.user.toCaseFolded());
-        key_.push_back('\n');
-        AppendUtf8(key_, w.computer.toCaseFolded());
-        const std::size_t hash = FlatStringMap::hashOf(key_);
-        const int slot = pairIndex_.find(key_, hash);
+        const std::uint64_t pair =
+            pairKey(foldOf_[std::size_t(pending.session.user)], foldOf_[std::size_t(pending.session.computer)]);
+        const int slot = pairIndex_.find(pair);
         if (slot >= 0) {
             pairs_[std::size_t(slot)] = {true, std::move(pending)};
         } else {
-            pairIndex_.insert(key_, hash, int(pairs_.size()));
+            pairIndex_.insert(pair, int(pairs_.size()));
             pairs_.push_back({true, std::move(pending)});
         }
     }
@@ -338,6 +382,9 @@ void SessionBuilder::clear()
         last.index = -1;
     nameBytes_.clear();
     namedUpTo_ = 0;
+    foldedNames_.clear();
+    foldOf_.clear();
+    folds_ = 0;
     pairIndex_.clear();
     pairs_.clear();
     day_ = QDate();

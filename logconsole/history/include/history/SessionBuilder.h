@@ -146,14 +146,23 @@ private:
     int intern(const QString& name);
     int internBytes(std::string_view name);
     int internBytes(std::string_view name, LastName& last);
+    // The number of a name's case-folded spelling (its UTF-8 in key_), given when it is first
+    // met; or -1 when no name met so far folds to it.
+    int foldNumber(bool add);
+    // The same, of a name read from its bytes, which must not be added: a logoff's.
+    int foldNumberOfBytes(std::string_view name, const LastName& last);
+    static std::uint64_t pairKey(int userFold, int computerFold)
+    {
+        return (std::uint64_t(std::uint32_t(userFold)) << 32) | std::uint32_t(computerFold);
+    }
     // Names met in lines read from their bytes become QStrings only when asked for.
     void nameBytesNames() const;
     QString nameText(int index) const;
     void finishPairs();
-    // A logon or logoff at `at`, of the pair whose case-folded key is in key_; makeLogon fills
-    // a logon's names and text.
+    // A logon or logoff at `at` of the pair `key` (pairKey(), or -1: a name no logon gave);
+    // makeLogon fills a logon's names and text.
     template <class MakeLogon>
-    void pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, MakeLogon&& makeLogon);
+    void pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, qint64 key, MakeLogon&& makeLogon);
     void decided(Pending& pending);
     std::vector<std::size_t> waitingInLineOrder() const; // slots of pairs_
 
@@ -168,8 +177,13 @@ private:
     std::vector<std::string> nameBytes_; // beside log_.names: the bytes of names read from bytes
     mutable qsizetype namedUpTo_ = 0;    // log_.names before it are all QStrings
     QDate day_;
-    // UTF-8 of the case-folded "user\ncomputer" -> its slot in pairs_.
-    FlatStringMap pairIndex_;
+    // A pair is its user and computer as case folding spells them: each spelling gets a number
+    // when it is first met, each name the number of its spelling, and a pair its slot in pairs_
+    // by the two numbers. Lines then pair by numbers, without folding their names again.
+    FlatStringMap foldedNames_; // case-folded UTF-8 -> its number
+    std::vector<int> foldOf_;   // by name index
+    int folds_ = 0;
+    FlatNumberMap pairIndex_;   // pairKey() -> slot in pairs_
     std::vector<PairSlot> pairs_;
     std::string key_;
 };

@@ -93,6 +93,16 @@ Statement& Statement::bind(int index, const QByteArray& value)
     return *this;
 }
 
+Statement& Statement::bindUncopied(int index, QByteArrayView value)
+{
+    // An empty view may have no bytes at all, which SQLite would take for NULL.
+    if (stmt_ && value.isEmpty())
+        sqlite3_bind_zeroblob(stmt_, index, 0);
+    else if (stmt_)
+        sqlite3_bind_blob(stmt_, index, value.data(), int(value.size()), SQLITE_STATIC);
+    return *this;
+}
+
 Statement& Statement::bindText(int index, std::string_view utf8)
 {
     if (stmt_)

@@ -113,47 +113,71 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
 }
 
 // The logs each name was linked to since the last commit. A whole store links millions of
-// times, so this is a table of its own: open addressing over the names (already hashes), and
-// lists that keep their room from one commit to the next, so that adding a link seldom
-// allocates.
+// times, so this is a table of its own. Each link is kept as it comes, with the name's number
+// in a small table of the commit's names; at the commit the links are sorted by those numbers
+// in one counting pass. A list per name, grown link by link, cost a cache miss a link.
 class PendingLinks {
 public:
-    struct Entry {
-        qint64 name = 0;
-        std::vector<qint64> logs;
-    };
-
     void add(qint64 name, qint64 log)
     {
-        if ((used_ + 1) * 2 > slots_.size())
-            grow();
-        std::size_t& slot = slotOf(name);
-        if (slot == kEmpty) {
-            if (used_ == entries_.size())
-                entries_.emplace_back();
-            entries_[used_].name = name;
-            entries_[used_].logs.clear();
-            slot = used_++;
-        }
-        entries_[slot].logs.push_back(log);
+        const std::uint32_t number = numberOf(name);
+        numbers_.push_back(number);
+        logs_.push_back(log);
+        ++counts_[number];
     }
-    Entry* begin() { return entries_.data(); }
-    Entry* end() { return entries_.data() + used_; }
+
+    // Calls f(name, logs) for each name linked since the last clear(), with its logs in the
+    // order they were linked; f may change the vector.
+    template <class F>
+    bool forEachName(F&& f)
+    {
+        std::vector<std::size_t> start(names_.size() + 1, 0);
+        for (std::size_t n = 0; n < names_.size(); ++n)
+            start[n + 1] = start[n] + counts_[n];
+        grouped_.resize(logs_.size());
+        std::vector<std::size_t> at(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < logs_.size(); ++i)
+            grouped_[at[numbers_[i]]++] = logs_[i];
+        std::vector<qint64> logs;
+        for (std::size_t n = 0; n < names_.size(); ++n) {
+            logs.assign(grouped_.begin() + std::ptrdiff_t(start[n]), grouped_.begin() + std::ptrdiff_t(start[n + 1]));
+            if (!f(names_[n], logs))
+                return false;
+        }
+        return true;
+    }
+
     void clear()
     {
         std::fill(slots_.begin(), slots_.end(), kEmpty);
-        used_ = 0;
+        names_.clear();
+        counts_.clear();
+        numbers_.clear();
+        logs_.clear();
     }
 
 private:
-    static constexpr std::size_t kEmpty = SIZE_MAX;
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+    std::uint32_t numberOf(qint64 name)
+    {
+        if ((names_.size() + 1) * 2 > slots_.size())
+            grow();
+        std::uint32_t& slot = slotOf(name);
+        if (slot == kEmpty) {
+            slot = std::uint32_t(names_.size());
+            names_.push_back(name);
+            counts_.push_back(0);
+        }
+        return slot;
+    }
 
     // The name's slot, or the empty one where it would go.
-    std::size_t& slotOf(qint64 name)
+    std::uint32_t& slotOf(qint64 name)
     {
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = std::size_t((quint64(name) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-        while (slots_[i] != kEmpty && entries_[slots_[i]].name != name)
+        while (slots_[i] != kEmpty && names_[slots_[i]] != name)
             i = (i + 1) & mask;
         return slots_[i];
     }
@@ -161,13 +185,16 @@ private:
     void grow()
     {
         slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, kEmpty);
-        for (std::size_t e = 0; e < used_; ++e)
-            slotOf(entries_[e].name) = e;
+        for (std::size_t n = 0; n < names_.size(); ++n)
+            slotOf(names_[n]) = std::uint32_t(n);
     }
 
-    std::vector<std::size_t> slots_; // a power of two, at most half used: indexes into entries_
-    std::vector<Entry> entries_;     // the first used_ are this commit's
-    std::size_t used_ = 0;
+    std::vector<std::uint32_t> slots_; // a power of two, at most half used: numbers into names_
+    std::vector<qint64> names_;        // this commit's, by number
+    std::vector<std::size_t> counts_;  // links of each
+    std::vector<std::uint32_t> numbers_; // each link's name ...
+    std::vector<qint64> logs_;           // ... and log, as they came
+    std::vector<qint64> grouped_;        // the logs sorted by name, at the commit
 };
 
 // Tells this run of the machine from any other: /proc's boot id, empty when there is none.
@@ -597,7 +624,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     const int workers = running;
     std::exception_ptr failure;
     std::atomic<bool> stop{false};
-    constexpr std::size_t kQueued = 64;
+    // Readings waiting for the writer, at most: about 10 KB each once packed. Room for many lets
+    // the readers go on while the writer catches up, so neither processor waits.
+    constexpr std::size_t kQueued = 1024;
 
     auto work = [&] {
         try {
@@ -683,9 +712,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     // A log always appears under its own name, linked when it is first written.
     PendingLinks links;
 
+    // The packed blobs are bound uncopied: they live in the reading until it is written.
     auto addBlock = [&](const QByteArray& packed) -> qint64 {
         insertBlock.reset();
-        insertBlock.bind(1, packed);
+        insertBlock.bindUncopied(1, packed);
         insertBlock.step();
         return db_.lastInsertId();
     };
@@ -744,9 +774,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         // What was read of the log, in the same order in both statements from `first` on.
         auto bindReadState = [&](Statement& st, int first) {
             st.bind(first, s.size).bind(first + 1, s.modifiedNs).bind(first + 2, s.inode).bind(first + 3, s.device);
-            st.bind(first + 4, prepared.state).bind(first + 5, PackIds(blocks));
+            st.bindUncopied(first + 4, prepared.state).bind(first + 5, PackIds(blocks));
             if (!prepared.provisional.isEmpty())
-                st.bind(first + 6, prepared.provisional);
+                st.bindUncopied(first + 6, prepared.provisional);
             else
                 st.bindNull(first + 6);
             st.bind(first + 7, settledOpen).bind(first + 8, provisionalOpen);
@@ -780,10 +810,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     constexpr int kRowsBeforeMerge = 8;
     auto writeLinks = [&] {
         std::vector<qint64> known, some, rowids;
-        for (PendingLinks::Entry& entry : links) {
-            const qint64 name = entry.name;
-            std::vector<qint64>& ids = entry.logs;
-            std::sort(ids.begin(), ids.end());
+        const bool written = links.forEachName([&](qint64 name, std::vector<qint64>& ids) {
+            // Already in order when the logs are new: their ids grow as they are written.
+            if (!std::is_sorted(ids.begin(), ids.end()))
+                std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
             if (!wholeStore) {
                 known.clear();
@@ -800,7 +830,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 }
                 std::sort(known.begin(), known.end());
                 if (std::includes(known.begin(), known.end(), ids.begin(), ids.end()))
-                    continue;
+                    return true;
                 if (rowids.size() >= kRowsBeforeMerge) {
                     for (const qint64 rowid : rowids) {
                         dropRow.reset();
@@ -819,9 +849,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             putLinks.reset();
             putLinks.bind(1, name).bind(2, PackIds(ids));
             putLinks.step();
-        }
+            return true;
+        });
         links.clear();
-        return db_.status().ok();
+        return written && db_.status().ok();
     };
 
     if (progress)

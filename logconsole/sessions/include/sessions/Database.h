@@ -4,6 +4,7 @@
 // damaged one.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -40,6 +41,8 @@ public:
     Statement& bind(int index, qint64 value);
     Statement& bind(int index, const QString& value);
     Statement& bind(int index, const QByteArray& value);
+    // Without a copy: the bytes must stay as they are until the statement is reset.
+    Statement& bindUncopied(int index, QByteArrayView value);
     Statement& bindNull(int index);
     // Text given as its UTF-8 bytes.
     Statement& bindText(int index, std::string_view utf8);

@@ -764,6 +764,20 @@ TEST_F(SessionIndexFirstBuild, StoppedOrKilledHalfWayThenFinished)
     EXPECT_EQ(logRows(*index), kLogs);
 }
 
+TEST_F(SessionIndexFirstBuild, WithAnotherConsoleOnTheFileItIsBuiltThroughTheSharedJournal)
+{
+    auto first = f.makeIndex();
+    auto second = f.makeIndex();
+    ASSERT_TRUE(first->open());
+    ASSERT_TRUE(second->open());
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(first->update(cancel).outcome, Sessions::UpdateResult::Outcome::UpToDate);
+    EXPECT_EQ(syncMark(*first).first, 1); // nothing written unsynced
+    EXPECT_EQ(journalMode(*first), "wal");
+    EXPECT_EQ(second->update(cancel).readWhole, 0);
+    ExpectSameAnswers(*second, f.root(), questions, "second console");
+}
+
 TEST_F(SessionIndexFirstBuild, AConsoleOpeningTheFileMeanwhileWaitsItsTurn)
 {
     auto first = f.makeIndex();

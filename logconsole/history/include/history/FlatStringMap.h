@@ -5,7 +5,7 @@
 // the line.
 //
 // Clearing is one increment: a slot of an older generation is empty. A reader of a whole
-// store clears the table once per log, and wiping its room each time cost more than the
+// store clears its tables once per log, and wiping their room each time cost more than the
 // lookups.
 
 #include <cstdint>
@@ -15,12 +15,15 @@
 
 namespace History {
 
-class FlatStringMap {
+// The room both tables below share: open addressing over a power of two of slots, at most
+// three quarters used. A Slot has `value` (the number stored) and `generation`; slotHash
+// gives a filled slot's hash again when the room grows.
+template <class Slot, std::size_t (*slotHash)(const Slot&)>
+class GenerationSlots {
 public:
-    static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
-
-    // The number stored for key, or -1.
-    int find(std::string_view key, std::size_t hash) const
+    // The value of the first filled slot from `hash` on that `matches`, or -1.
+    template <class Matches>
+    int find(std::size_t hash, Matches&& matches) const
     {
         if (slots_.empty())
             return -1;
@@ -29,49 +32,41 @@ public:
             const Slot& s = slots_[i];
             if (s.generation != generation_)
                 return -1;
-            if (s.hash == hash && s.length == key.size() && arena_.compare(s.offset, s.length, key) == 0)
+            if (matches(s))
                 return s.value;
         }
     }
 
-    // Stores value for key, which must not be there yet.
-    void insert(std::string_view key, std::size_t hash, int value)
+    void insert(Slot slot)
     {
         if ((used_ + 1) * 4 > slots_.size() * 3)
             grow();
-        place({hash, arena_.size(), key.size(), value, generation_});
-        arena_.append(key);
+        slot.generation = generation_;
+        place(slot);
         ++used_;
     }
 
-    void clear()
+    // False when there was nothing to clear.
+    bool clear()
     {
         if (used_ == 0)
-            return;
-        arena_.clear();
+            return false;
         used_ = 0;
         // A table grown large for one log is not kept for the next ones.
         if (slots_.size() > kKeptSlots || ++generation_ == 0) {
             slots_.clear();
             generation_ = 1;
         }
+        return true;
     }
 
 private:
     static constexpr std::size_t kKeptSlots = 1 << 16;
 
-    struct Slot {
-        std::size_t hash = 0;
-        std::size_t offset = 0;
-        std::size_t length = 0;
-        int value = -1;
-        std::uint32_t generation = 0; // the table's generation when it was filled
-    };
-
     void place(const Slot& slot)
     {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = slot.hash & mask;
+        std::size_t i = slotHash(slot) & mask;
         while (slots_[i].generation == generation_)
             i = (i + 1) & mask;
         slots_[i] = slot;
@@ -87,10 +82,48 @@ private:
         }
     }
 
-    std::vector<Slot> slots_; // a power of two, at most three quarters used
-    std::string arena_;
+    std::vector<Slot> slots_;
     std::size_t used_ = 0;
     std::uint32_t generation_ = 1; // slots start at 0: empty
+};
+
+class FlatStringMap {
+public:
+    static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+    // The number stored for key, or -1.
+    int find(std::string_view key, std::size_t hash) const
+    {
+        return slots_.find(hash, [&](const Slot& s) {
+            return s.hash == hash && s.length == key.size() && arena_.compare(s.offset, s.length, key) == 0;
+        });
+    }
+
+    // Stores value for key, which must not be there yet.
+    void insert(std::string_view key, std::size_t hash, int value)
+    {
+        slots_.insert({hash, arena_.size(), key.size(), value, 0});
+        arena_.append(key);
+    }
+
+    void clear()
+    {
+        if (slots_.clear())
+            arena_.clear();
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        int value = -1;
+        std::uint32_t generation = 0; // the table's generation when it was filled
+    };
+    static std::size_t hashOfSlot(const Slot& s) { return s.hash; }
+
+    GenerationSlots<Slot, &FlatStringMap::hashOfSlot> slots_;
+    std::string arena_;
 };
 
 // Numbers to numbers, the same way: the session builder's pairs, keyed by the numbers of their
@@ -100,41 +133,15 @@ public:
     // The number stored for key, or -1.
     int find(std::uint64_t key) const
     {
-        if (slots_.empty())
-            return -1;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = spread(key) & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
-            if (s.generation != generation_)
-                return -1;
-            if (s.key == key)
-                return s.value;
-        }
+        return slots_.find(spread(key), [&](const Slot& s) { return s.key == key; });
     }
 
     // Stores value for key, which must not be there yet.
-    void insert(std::uint64_t key, int value)
-    {
-        if ((used_ + 1) * 4 > slots_.size() * 3)
-            grow();
-        place({key, value, generation_});
-        ++used_;
-    }
+    void insert(std::uint64_t key, int value) { slots_.insert({key, value, 0}); }
 
-    void clear()
-    {
-        if (used_ == 0)
-            return;
-        used_ = 0;
-        if (slots_.size() > kKeptSlots || ++generation_ == 0) {
-            slots_.clear();
-            generation_ = 1;
-        }
-    }
+    void clear() { slots_.clear(); }
 
 private:
-    static constexpr std::size_t kKeptSlots = 1 << 16;
-
     struct Slot {
         std::uint64_t key = 0;
         int value = -1;
@@ -153,29 +160,9 @@ private:
         key ^= key >> 33;
         return std::size_t(key);
     }
+    static std::size_t hashOfSlot(const Slot& s) { return spread(s.key); }
 
-    void place(const Slot& slot)
-    {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = spread(slot.key) & mask;
-        while (slots_[i].generation == generation_)
-            i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
-
-    void grow()
-    {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
-        for (const Slot& s : old) {
-            if (s.generation == generation_)
-                place(s);
-        }
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-    std::uint32_t generation_ = 1;
+    GenerationSlots<Slot, &FlatNumberMap::hashOfSlot> slots_;
 };
 
 } // namespace History

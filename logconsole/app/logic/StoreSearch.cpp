@@ -694,9 +694,6 @@ bool StoreSearcher::start(const QString& logRoot, const Question& question)
             try {
                 upToDate = self->index_->update(*cancel, throttled(&StoreSearcher::indexProgress)).outcome ==
                            Sessions::UpdateResult::Outcome::UpToDate;
-                // A new file is safe from a crash of the machine only once synced: here, while
-                // the window is already showing the answer.
-                self->index_->syncBuiltFile();
             } catch (...) {
                 // The index is a cache: without it the next question reads the store again.
                 upToDate = false;
@@ -764,11 +761,6 @@ bool StoreSearcher::startReport(const QString& logRoot, const ReportRequest& req
                 emit self->idle(upToDate);
             },
             Qt::QueuedConnection);
-        try {
-            self->index_->syncBuiltFile(); // after the report is shown, as after an answer
-        } catch (...) {
-            // Not synced now: the next update of the index does it.
-        }
     });
     return true;
 }

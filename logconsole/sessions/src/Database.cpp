@@ -164,12 +164,12 @@ Database::~Database()
     close();
 }
 
-bool Database::open(const QString& path, int busyMilliseconds)
+bool Database::open(const QString& path, int busyMilliseconds, bool create)
 {
     close();
     status_ = DbStatus();
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         Record(db_, rc, &status_);
         close();

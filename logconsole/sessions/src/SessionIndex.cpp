@@ -34,7 +34,7 @@ constexpr qint64 kFormatVersion = 5;
 
 // store.synced is 0 while pages written without syncs (a new file's first build) may not be on
 // the disk yet; store.boot tells the machine's run that wrote them (after a restart such a
-// file is built anew) and built_by the build, whose index object syncs the file and clears the
+// file is built anew) and built_by the build, which syncs the file once it ends and clears the
 // mark. A build killed half-way leaves its mark: that file is built anew after the next restart.
 //
 // A log's sessions are kept in blocks, one per reading, packed (SessionPacking): the
@@ -214,6 +214,31 @@ bool SyncFile(const QString& path)
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+// Syncs a file built without syncs, then clears the build's mark, on a thread of its own: the
+// sync of a large file may take seconds, and no window or worker waits for it. It holds only
+// names, so it may outlive the index object; if the file was set aside or removed meanwhile, it
+// finds nothing to do. Not done (the program ended first), the mark only makes the file be built
+// anew after the machine restarts.
+void SyncLater(const QString& path, const QString& token, int busyMilliseconds)
+{
+    std::thread([path, token, busyMilliseconds] {
+        try {
+            const QString journal = path + QStringLiteral("-wal");
+            if (!SyncFile(path) || (QFile::exists(journal) && !SyncFile(journal)))
+                return;
+            Database db;
+            if (!db.open(path, busyMilliseconds, false))
+                return;
+            // Only this build's mark: a later build's stays until that one is synced.
+            Statement done = db.prepare("UPDATE store SET synced=1, boot=NULL, built_by=NULL WHERE built_by=?1");
+            done.bind(1, token);
+            done.step();
+        } catch (...) {
+            // The mark stays: the file is built anew after the machine restarts.
+        }
+    }).detach();
 }
 
 } // namespace
@@ -404,7 +429,6 @@ bool SessionIndex::setAside()
         target = path_ + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(path_, target))
         return false;
-    unsyncedBuild_.clear();
     // Their journal belongs to the old file.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         const QString side = path_ + QLatin1String(suffix);
@@ -435,24 +459,6 @@ bool SessionIndex::dropLog(qint64 id)
     return db_.status().ok();
 }
 
-void SessionIndex::syncBuiltFile()
-{
-    if (unsyncedBuild_.isEmpty() || !db_.isOpen())
-        return;
-    // Commits made after another console put the shared journal back are in that journal.
-    const QString journal = path_ + QStringLiteral("-wal");
-    if (!SyncFile(path_) || (QFile::exists(journal) && !SyncFile(journal)))
-        return;
-    // Only this build's mark: a later build's stays until that one is synced. Lost in a crash,
-    // this only makes the file be built anew.
-    Statement done = db_.prepare("UPDATE store SET synced=1, boot=NULL, built_by=NULL WHERE built_by=?1");
-    done.bind(1, unsyncedBuild_);
-    done.step();
-    if (db_.status().ok())
-        unsyncedBuild_.clear();
-    db_.clearStatus(); // a busy file is tried again next time
-}
-
 UpdateResult SessionIndex::update(const std::atomic<bool>& cancel, const ProgressFunction& progress)
 {
     upToDate_ = false;
@@ -472,7 +478,6 @@ UpdateResult SessionIndex::update(const std::atomic<bool>& cancel, const Progres
             return result;
         }
     }
-    syncBuiltFile();
     UpdateResult result = runUpdate(cancel, progress);
     if (db_.status().error == DbError::Damaged) {
         // Found damaged part-way: set it aside and build anew, once.
@@ -590,16 +595,13 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
 
     // A new file is filled alone, when no other console has it open, and synced later.
     std::optional<SoleWriter> sole;
+    const QString buildToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (wholeStore && !jobs.empty() && !bootId_.isEmpty()) {
-        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
         sole.emplace(db_, [&] {
             Statement mark = db_.prepare("UPDATE store SET synced=0, boot=?1, built_by=?2");
-            mark.bind(1, bootId_).bind(2, token);
+            mark.bind(1, bootId_).bind(2, buildToken);
             mark.step();
-            if (!db_.status().ok())
-                return false;
-            unsyncedBuild_ = token;
-            return true;
+            return db_.status().ok();
         });
     }
 
@@ -870,6 +872,11 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         QElapsedTimer held;
         held.start();
         while (written < jobs.size() && held.elapsed() < 500) {
+            // Stop keeps what is written, not the readings still waiting: there may be many.
+            if (cancel.load(std::memory_order_relaxed)) {
+                cancelled = true;
+                break;
+            }
             Done done;
             if (!nextReading(done))
                 break;
@@ -905,8 +912,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             break;
     }
     joinAll();
-    if (sole)
+    if (sole && sole->active()) {
         sole->finish();
+        SyncLater(path_, buildToken, options_.busyMilliseconds);
+    }
     if (failure)
         std::rethrow_exception(failure);
     if (!ok)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -165,6 +167,22 @@ std::vector<Question> Questions(const QStringList& computers, const QStringList&
     open.kind = QuestionKind::OpenSessions;
     questions.push_back(open);
     return questions;
+}
+
+// A first build is synced on a thread of its own, which clears the file's mark when done. A
+// test that replaces or spoils the file waits for it first, as the file's owner would not.
+bool WaitForTheSync(SessionIndex& index)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        Sessions::Statement synced = index.database().prepare("SELECT synced FROM store");
+        if (synced.step() && synced.integer(0) == 1)
+            return true;
+        if (waited.elapsed() > 10000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // Every question answered by the index equals the answer read from the whole store.
@@ -382,6 +400,7 @@ protected:
         index = f.makeIndex();
         ASSERT_TRUE(index->open());
         update();
+        ASSERT_TRUE(WaitForTheSync(*index));
     }
 
     Sessions::UpdateResult update()
@@ -563,6 +582,7 @@ TEST_F(SessionIndexFaults, DamagedOrForeignCacheFileIsSetAsideAndRebuilt)
     EXPECT_EQ(rebuilt.size(), 1);
 
     // Another program's SQLite file at the same name.
+    ASSERT_TRUE(WaitForTheSync(*index));
     index.reset();
     QFile::remove(path);
     QFile::remove(path + "-wal");
@@ -570,7 +590,7 @@ TEST_F(SessionIndexFaults, DamagedOrForeignCacheFileIsSetAsideAndRebuilt)
     {
         Sessions::Database other;
         ASSERT_TRUE(other.open(path, 1000));
-        ASSERT_TRUE(other.exec("CREATE TABLE logs(x); INSERT INTO logs VALUES(1)"));
+        ASSERT_TRUE(other.exec("CREATE TABLE logs(x); INSERT INTO logs VALUES(1)")) << qPrintable(other.status().message);
     }
     index = f.makeIndex();
     ASSERT_TRUE(index->open());
@@ -681,26 +701,31 @@ protected:
     const std::vector<Question> questions = Questions(kComputers, kUsers, SomeTimes());
 };
 
-TEST_F(SessionIndexFirstBuild, UnsyncedUntilSyncedAndBuiltAnewAfterTheMachineStopped)
+TEST_F(SessionIndexFirstBuild, SyncedAfterTheBuildAndBuiltAnewWhenWrittenBeforeARestart)
 {
     auto index = f.makeIndex();
     ASSERT_TRUE(index->open());
     const std::atomic<bool> cancel{false};
     ASSERT_EQ(index->update(cancel).outcome, Sessions::UpdateResult::Outcome::UpToDate);
     EXPECT_EQ(journalMode(*index), "wal"); // shared again
-    const auto [synced, boot] = syncMark(*index);
-    EXPECT_EQ(synced, 0);
-    EXPECT_FALSE(boot.isEmpty());
+    // The sync runs on a thread of its own, and clears the mark when done.
+    ASSERT_TRUE(WaitForTheSync(*index));
+    EXPECT_EQ(syncMark(*index), std::pair(qint64(1), QString()));
 
-    // The same run of the machine: the file stands, nothing is read again.
+    // The same run of the machine: a file still marked stands, nothing is read again.
+    {
+        Sessions::Statement mark = index->database().prepare("UPDATE store SET synced=0, boot=?1");
+        QFile bootId("/proc/sys/kernel/random/boot_id");
+        ASSERT_TRUE(bootId.open(QIODevice::ReadOnly));
+        mark.bind(1, QString::fromLatin1(bootId.readAll().trimmed()));
+        ASSERT_FALSE(mark.step());
+        ASSERT_TRUE(index->database().status().ok());
+    }
     auto second = f.makeIndex();
     ASSERT_TRUE(second->open());
     EXPECT_TRUE(second->takeSetAsideNotice().isEmpty());
     EXPECT_EQ(second->update(cancel).readWhole, 0);
     second.reset();
-
-    index->syncBuiltFile();
-    EXPECT_EQ(syncMark(*index).first, 1);
     ExpectSameAnswers(*index, f.root(), questions, "synced");
 
     // Written unsynced in another run of the machine: its pages may never have reached the disk.
@@ -731,6 +756,7 @@ TEST_F(SessionIndexFirstBuild, StoppedOrKilledHalfWayThenFinished)
         EXPECT_GT(kept, 0);
         EXPECT_LT(kept, kLogs);
         ExpectSameAnswers(*index, f.root(), questions, "after a stop");
+        ASSERT_TRUE(WaitForTheSync(*index));
     }
 
     // Killed in the middle of a commit: the journal left behind undoes it when the file is next
@@ -758,6 +784,9 @@ TEST_F(SessionIndexFirstBuild, StoppedOrKilledHalfWayThenFinished)
     auto index = f.makeIndex();
     ASSERT_TRUE(index->open()) << qPrintable(index->unavailableReason());
     EXPECT_TRUE(index->takeSetAsideNotice().isEmpty());
+    // Marked before anything was written unsynced, and never synced.
+    EXPECT_EQ(syncMark(*index).first, 0);
+    EXPECT_FALSE(syncMark(*index).second.isEmpty());
     const qint64 kept = logRows(*index);
     EXPECT_LT(kept, kLogs / 2); // the commit under way is gone
     ExpectSameAnswers(*index, f.root(), questions, "after a kill");

@@ -68,8 +68,9 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens (creating when absent) the file; WAL and a busy time-out so that two consoles share it.
-    bool open(const QString& path, int busyMilliseconds);
+    // Opens (creating when absent, unless told not to) the file, with a busy time-out so that two
+    // consoles share it.
+    bool open(const QString& path, int busyMilliseconds, bool create = true);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

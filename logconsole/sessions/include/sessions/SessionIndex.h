@@ -62,9 +62,6 @@ public:
     QString takeSetAsideNotice();
 
     UpdateResult update(const std::atomic<bool>& cancel, const ProgressFunction& progress = {});
-    // A new file is built without syncing each commit: this syncs it once it is built and marks
-    // it so. update() does it first, so it need only be called to make the file safe sooner.
-    void syncBuiltFile();
     // The file holds logs already, from an earlier run or another console.
     bool hasLogs();
     // The last update() ran to its end: answers are the store's.
@@ -91,7 +88,6 @@ private:
     QString reason_;
     QString setAsideNotice_;
     QString bootId_;
-    QString unsyncedBuild_; // the mark of this object's build while its file is not synced
     Database db_;
     bool upToDate_ = false;
     bool damaged_ = false;

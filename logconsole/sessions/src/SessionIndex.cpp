@@ -22,6 +22,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace Sessions {
@@ -206,9 +207,9 @@ QString BootId()
     return QString::fromLatin1(file.read(64).trimmed());
 }
 
-bool SyncFile(const QString& path)
+bool SyncFile(const QByteArray& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
@@ -223,22 +224,28 @@ bool SyncFile(const QString& path)
 // anew after the machine restarts.
 void SyncLater(const QString& path, const QString& token, int busyMilliseconds)
 {
-    std::thread([path, token, busyMilliseconds] {
-        try {
-            const QString journal = path + QStringLiteral("-wal");
-            if (!SyncFile(path) || (QFile::exists(journal) && !SyncFile(journal)))
-                return;
-            Database db;
-            if (!db.open(path, busyMilliseconds, false))
-                return;
-            // Only this build's mark: a later build's stays until that one is synced.
-            Statement done = db.prepare("UPDATE store SET synced=1, boot=NULL, built_by=NULL WHERE built_by=?1");
-            done.bind(1, token);
-            done.step();
-        } catch (...) {
-            // The mark stays: the file is built anew after the machine restarts.
-        }
-    }).detach();
+    // The file names are made here: the thread may still run while the program ends.
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray journal = QFile::encodeName(path + QStringLiteral("-wal"));
+    try {
+        std::thread([file, journal, path, token, busyMilliseconds] {
+            try {
+                if (!SyncFile(file) || (::access(journal.constData(), F_OK) == 0 && !SyncFile(journal)))
+                    return;
+                Database db;
+                if (!db.open(path, busyMilliseconds, false))
+                    return;
+                // Only this build's mark: a later build's stays until that one is synced.
+                Statement done = db.prepare("UPDATE store SET synced=1, boot=NULL, built_by=NULL WHERE built_by=?1");
+                done.bind(1, token);
+                done.step();
+            } catch (...) {
+                // The mark stays: the file is built anew after the machine restarts.
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the mark stays, as above.
+    }
 }
 
 } // namespace

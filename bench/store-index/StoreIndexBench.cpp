@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -80,6 +81,20 @@ std::unique_ptr<Sessions::SessionIndex> OpenIndex(const QString& root, const QSt
     return index;
 }
 
+// A new file is synced on a thread of its own once built: grep must not run beside that sync.
+void WaitForTheSync(Sessions::SessionIndex& index)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        Sessions::Statement synced = index.database().prepare("SELECT synced FROM store");
+        if (synced.step() && synced.integer(0) == 1)
+            break;
+        QThread::msleep(10);
+    }
+    std::printf("synced after the build: %.3fs\n", timer.nsecsElapsed() / 1e9);
+}
+
 Sessions::UpdateResult Update(Sessions::SessionIndex& index)
 {
     const std::atomic<bool> cancel{false};
@@ -121,6 +136,7 @@ int main(int argc, char** argv)
         Update(*index);
         coldOurs = std::min(coldOurs, timer.nsecsElapsed() / 1e9);
         std::printf("cold build: %.3fs of processor time\n", CpuSeconds() - cpuBefore);
+        WaitForTheSync(*index);
         coldPeer = std::min(coldPeer, RunGrep({QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-F"),
                                               QStringLiteral("[LOG"), root}, lines));
     }

@@ -4,6 +4,7 @@
 #include "sessions/LogReading.h"
 #include "sessions/SessionPacking.h"
 #include "SoleWriter.h"
+#include "viewer/FileDescriptor.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -209,12 +210,8 @@ QString BootId()
 
 bool SyncFile(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    return file.isOpen() && ::fsync(file.get()) == 0;
 }
 
 // Syncs a file built without syncs, then clears the build's mark, on a thread of its own: the

@@ -22,6 +22,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -61,6 +62,10 @@ CREATE TABLE blocks(id INTEGER PRIMARY KEY, sessions BLOB NOT NULL);
 CREATE TABLE names(hash INTEGER NOT NULL, logs BLOB NOT NULL);
 CREATE INDEX names_by_hash ON names(hash);
 )";
+
+// Questions read the same blocks again; a build or an update writes pages once.
+const char* const kQueryingCache = "PRAGMA cache_size=-65536";
+const char* const kWritingCache = "PRAGMA cache_size=-8192";
 
 using StoredLog = SessionIndex::KnownLog;
 
@@ -115,9 +120,10 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
 }
 
 // The logs each name was linked to since the last commit. A whole store links millions of
-// times, so this is a table of its own. Each link is kept as it comes, with the name's number
-// in a small table of the commit's names; at the commit the links are sorted by those numbers
-// in one counting pass. A list per name, grown link by link, cost a cache miss a link.
+// times, so this is a table of its own. Each link is kept as it comes, with the name's number in
+// a small table of the commit's names, and whenever many wait they are moved into lists per name
+// in one counting pass. A list per name grown link by link cost a cache miss a link; all of a
+// commit's links kept as they came, new memory (a page fault a page) at each commit.
 class PendingLinks {
 public:
     void add(qint64 name, qint64 log)
@@ -126,24 +132,22 @@ public:
         numbers_.push_back(number);
         logs_.push_back(log);
         ++counts_[number];
+        if (logs_.size() >= kHeld)
+            sortIn();
     }
 
-    // Calls f(name, logs) for each name linked since the last clear(), with its logs in the
-    // order they were linked; f may change the vector.
+    // Calls f(name, logs) for each name linked since the last clear(), by increasing name (so
+    // that their rows go into the index in its order), with its logs in the order they were
+    // linked; f may change the vector.
     template <class F>
     bool forEachName(F&& f)
     {
-        std::vector<std::size_t> start(names_.size() + 1, 0);
-        for (std::size_t n = 0; n < names_.size(); ++n)
-            start[n + 1] = start[n] + counts_[n];
-        grouped_.resize(logs_.size());
-        std::vector<std::size_t> at(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < logs_.size(); ++i)
-            grouped_[at[numbers_[i]]++] = logs_[i];
-        std::vector<qint64> logs;
-        for (std::size_t n = 0; n < names_.size(); ++n) {
-            logs.assign(grouped_.begin() + std::ptrdiff_t(start[n]), grouped_.begin() + std::ptrdiff_t(start[n + 1]));
-            if (!f(names_[n], logs))
+        sortIn();
+        std::vector<std::uint32_t> order(names_.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names_[a] < names_[b]; });
+        for (const std::uint32_t n : order) {
+            if (!f(names_[n], lists_[n]))
                 return false;
         }
         return true;
@@ -152,6 +156,8 @@ public:
     void clear()
     {
         std::fill(slots_.begin(), slots_.end(), kEmpty);
+        for (std::size_t n = 0; n < names_.size(); ++n)
+            lists_[n].clear(); // their room serves the next commit's names
         names_.clear();
         counts_.clear();
         numbers_.clear();
@@ -160,6 +166,26 @@ public:
 
 private:
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::size_t kHeld = std::size_t(1) << 16;
+
+    // The links waiting, appended to their names' lists.
+    void sortIn()
+    {
+        start_.assign(names_.size() + 1, 0);
+        for (std::size_t n = 0; n < names_.size(); ++n)
+            start_[n + 1] = start_[n] + counts_[n];
+        grouped_.resize(logs_.size());
+        for (std::size_t i = 0; i < logs_.size(); ++i)
+            grouped_[start_[numbers_[i]]++] = logs_[i];
+        // start_[n] is now where name n's links end.
+        for (std::size_t n = 0, from = 0; n < names_.size(); from = start_[n++]) {
+            if (start_[n] > from)
+                lists_[n].insert(lists_[n].end(), grouped_.begin() + std::ptrdiff_t(from), grouped_.begin() + std::ptrdiff_t(start_[n]));
+        }
+        std::fill(counts_.begin(), counts_.end(), 0);
+        numbers_.clear();
+        logs_.clear();
+    }
 
     std::uint32_t numberOf(qint64 name)
     {
@@ -170,6 +196,8 @@ private:
             slot = std::uint32_t(names_.size());
             names_.push_back(name);
             counts_.push_back(0);
+            if (lists_.size() < names_.size())
+                lists_.emplace_back();
         }
         return slot;
     }
@@ -193,10 +221,12 @@ private:
 
     std::vector<std::uint32_t> slots_; // a power of two, at most half used: numbers into names_
     std::vector<qint64> names_;        // this commit's, by number
-    std::vector<std::size_t> counts_;  // links of each
-    std::vector<std::uint32_t> numbers_; // each link's name ...
+    std::vector<std::size_t> counts_;  // links of each, waiting
+    std::vector<std::uint32_t> numbers_; // each waiting link's name ...
     std::vector<qint64> logs_;           // ... and log, as they came
-    std::vector<qint64> grouped_;        // the logs sorted by name, at the commit
+    std::vector<std::vector<qint64>> lists_; // each name's logs sorted in, by number
+    std::vector<std::size_t> start_;     // room of sortIn()'s counting pass
+    std::vector<qint64> grouped_;
 };
 
 // Tells this run of the machine from any other: /proc's boot id, empty when there is none.
@@ -355,7 +385,7 @@ SessionIndex::OpenResult SessionIndex::tryOpen()
             return OpenResult::Unavailable;
         }
     }
-    if (!db_.exec("PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536; PRAGMA temp_store=MEMORY"))
+    if (!db_.exec("PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY") || !db_.exec(kQueryingCache))
         return failed();
 
     auto readHeader = [this](qint64& applicationId, qint64& version, qint64& objects) {
@@ -612,7 +642,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     // Readers on workers, one writer here: SQLite takes one writer at a time anyway.
     struct Done {
         std::size_t job;
-        LogReading reading; // its sessions dropped once packed
+        LogReading reading; // its sessions, names and resume point dropped once packed
         Prepared prepared;
     };
     // Readings are handed over in batches: on this kind of machine a thread's wake-up costs more
@@ -650,8 +680,11 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 const Job& job = jobs[index];
                 LogReading reading = ReadLogSessions(job.log->path, job.from ? &*job.from : nullptr, &cancel);
                 Prepared prepared = Prepare(*job.log, reading);
+                // Freed here, where the next reading reuses the room: the writer needs only the
+                // packed forms.
                 reading.sessions = {};
                 reading.names = {};
+                reading.resume = {};
                 std::lock_guard lock(mutex);
                 ready.push_back({index, std::move(reading), std::move(prepared)});
                 if (writerWaiting)
@@ -861,6 +894,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         return written && db_.status().ok();
     };
 
+    // The pages written are not read again: a cache of the queries' size would only cost
+    // the first touch of its memory, page by page.
+    db_.exec(kWritingCache);
     if (progress)
         progress(0, int(jobs.size()));
     std::size_t written = 0;
@@ -916,6 +952,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             break;
     }
     joinAll();
+    db_.exec(kQueryingCache);
     if (sole && sole->active()) {
         sole->finish();
         SyncLater(path_, buildToken, options_.busyMilliseconds);

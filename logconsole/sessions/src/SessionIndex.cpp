@@ -2,6 +2,7 @@
 
 #include "sessions/CacheFile.h"
 #include "sessions/LogReading.h"
+#include "sessions/PendingLinks.h"
 #include "sessions/SessionPacking.h"
 #include "SoleWriter.h"
 #include "viewer/FileDescriptor.h"
@@ -22,7 +23,6 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -118,116 +118,6 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
     }
     return p;
 }
-
-// The logs each name was linked to since the last commit. A whole store links millions of
-// times, so this is a table of its own. Each link is kept as it comes, with the name's number in
-// a small table of the commit's names, and whenever many wait they are moved into lists per name
-// in one counting pass. A list per name grown link by link cost a cache miss a link; all of a
-// commit's links kept as they came, new memory (a page fault a page) at each commit.
-class PendingLinks {
-public:
-    void add(qint64 name, qint64 log)
-    {
-        const std::uint32_t number = numberOf(name);
-        numbers_.push_back(number);
-        logs_.push_back(log);
-        ++counts_[number];
-        if (logs_.size() >= kHeld)
-            sortIn();
-    }
-
-    // Calls f(name, logs) for each name linked since the last clear(), by increasing name (so
-    // that their rows go into the index in its order), with its logs in the order they were
-    // linked; f may change the vector.
-    template <class F>
-    bool forEachName(F&& f)
-    {
-        sortIn();
-        std::vector<std::uint32_t> order(names_.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names_[a] < names_[b]; });
-        for (const std::uint32_t n : order) {
-            if (!f(names_[n], lists_[n]))
-                return false;
-        }
-        return true;
-    }
-
-    void clear()
-    {
-        std::fill(slots_.begin(), slots_.end(), kEmpty);
-        for (std::size_t n = 0; n < names_.size(); ++n)
-            lists_[n].clear(); // their room serves the next commit's names
-        names_.clear();
-        counts_.clear();
-        numbers_.clear();
-        logs_.clear();
-    }
-
-private:
-    static constexpr std::uint32_t kEmpty = UINT32_MAX;
-    static constexpr std::size_t kHeld = std::size_t(1) << 16;
-
-    // The links waiting, appended to their names' lists.
-    void sortIn()
-    {
-        start_.assign(names_.size() + 1, 0);
-        for (std::size_t n = 0; n < names_.size(); ++n)
-            start_[n + 1] = start_[n] + counts_[n];
-        grouped_.resize(logs_.size());
-        for (std::size_t i = 0; i < logs_.size(); ++i)
-            grouped_[start_[numbers_[i]]++] = logs_[i];
-        // start_[n] is now where name n's links end.
-        for (std::size_t n = 0, from = 0; n < names_.size(); from = start_[n++]) {
-            if (start_[n] > from)
-                lists_[n].insert(lists_[n].end(), grouped_.begin() + std::ptrdiff_t(from), grouped_.begin() + std::ptrdiff_t(start_[n]));
-        }
-        std::fill(counts_.begin(), counts_.end(), 0);
-        numbers_.clear();
-        logs_.clear();
-    }
-
-    std::uint32_t numberOf(qint64 name)
-    {
-        if ((names_.size() + 1) * 2 > slots_.size())
-            grow();
-        std::uint32_t& slot = slotOf(name);
-        if (slot == kEmpty) {
-            slot = std::uint32_t(names_.size());
-            names_.push_back(name);
-            counts_.push_back(0);
-            if (lists_.size() < names_.size())
-                lists_.emplace_back();
-        }
-        return slot;
-    }
-
-    // The name's slot, or the empty one where it would go.
-    std::uint32_t& slotOf(qint64 name)
-    {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = std::size_t((quint64(name) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-        while (slots_[i] != kEmpty && names_[slots_[i]] != name)
-            i = (i + 1) & mask;
-        return slots_[i];
-    }
-
-    void grow()
-    {
-        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, kEmpty);
-        for (std::size_t n = 0; n < names_.size(); ++n)
-            slotOf(names_[n]) = std::uint32_t(n);
-    }
-
-    std::vector<std::uint32_t> slots_; // a power of two, at most half used: numbers into names_
-    std::vector<qint64> names_;        // this commit's, by number
-    std::vector<std::size_t> counts_;  // links of each, waiting
-    std::vector<std::uint32_t> numbers_; // each waiting link's name ...
-    std::vector<qint64> logs_;           // ... and log, as they came
-    std::vector<std::vector<qint64>> lists_; // each name's logs sorted in, by number
-    std::vector<std::size_t> start_;     // room of sortIn()'s counting pass
-    std::vector<qint64> grouped_;
-};
 
 // Tells this run of the machine from any other: /proc's boot id, empty when there is none.
 QString BootId()

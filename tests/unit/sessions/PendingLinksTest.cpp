@@ -1,0 +1,67 @@
+#include "sessions/PendingLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Links = std::map<qint64, std::vector<qint64>>;
+
+// What the table gives, in the order it gives it.
+std::vector<std::pair<qint64, std::vector<qint64>>> Given(Sessions::PendingLinks& links)
+{
+    std::vector<std::pair<qint64, std::vector<qint64>>> given;
+    links.forEachName([&](qint64 name, std::vector<qint64>& logs) {
+        given.emplace_back(name, logs);
+        return true;
+    });
+    return given;
+}
+
+// Against a plain map, whatever the number of links held before they are sorted in: names by
+// increasing value, each with its logs in the order they were linked, over several commits
+// whose names and list sizes differ (the lists' room is reused).
+TEST(PendingLinks, GivesEachNamesLogsInTheOrderLinkedWhateverTheRoundsOfSorting)
+{
+    for (const std::size_t held : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(1) << 16}) {
+        SCOPED_TRACE(held);
+        Sessions::PendingLinks links(held);
+        std::mt19937_64 random(held);
+        for (int commit = 0; commit < 3; ++commit) {
+            Links expected;
+            const int names = commit == 1 ? 50 : 3000; // hashes, negative ones included
+            const int count = commit == 2 ? 5 : 40000;
+            for (int i = 0; i < count; ++i) {
+                const qint64 name = qint64(random() % std::uint64_t(names)) * 0x9E3779B97F4A7C1 - (qint64(1) << 61);
+                const qint64 log = qint64(random() % 100000);
+                links.add(name, log);
+                expected[name].push_back(log);
+            }
+            const auto given = Given(links);
+            ASSERT_EQ(given.size(), expected.size());
+            auto it = expected.begin();
+            for (const auto& [name, logs] : given) {
+                EXPECT_EQ(name, it->first);
+                EXPECT_EQ(logs, it->second);
+                ++it;
+            }
+            links.clear();
+            EXPECT_TRUE(Given(links).empty());
+        }
+    }
+}
+
+TEST(PendingLinks, StopsWhenTheCallerSaysSo)
+{
+    Sessions::PendingLinks links(2);
+    for (qint64 name = 1; name <= 5; ++name)
+        links.add(name, name * 10);
+    int calls = 0;
+    EXPECT_FALSE(links.forEachName([&](qint64, std::vector<qint64>&) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace

@@ -63,9 +63,9 @@ CREATE TABLE names(hash INTEGER NOT NULL, logs BLOB NOT NULL);
 CREATE INDEX names_by_hash ON names(hash);
 )";
 
-// Questions read the same blocks again; a build or an update writes pages once.
+// Questions and updates read the same pages again; a whole store's build writes pages once.
 const char* const kQueryingCache = "PRAGMA cache_size=-65536";
-const char* const kWritingCache = "PRAGMA cache_size=-8192";
+const char* const kBuildingCache = "PRAGMA cache_size=-8192";
 
 using StoredLog = SessionIndex::KnownLog;
 
@@ -784,9 +784,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         return written && db_.status().ok();
     };
 
-    // The pages written are not read again: a cache of the queries' size would only cost
-    // the first touch of its memory, page by page.
-    db_.exec(kWritingCache);
+    // A whole store's pages are written once and not read again: a cache of the queries' size
+    // would only cost the first touch of its memory, page by page.
+    if (wholeStore)
+        db_.exec(kBuildingCache);
     if (progress)
         progress(0, int(jobs.size()));
     std::size_t written = 0;
@@ -842,7 +843,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             break;
     }
     joinAll();
-    db_.exec(kQueryingCache);
+    if (wholeStore)
+        db_.exec(kQueryingCache);
     if (sole && sole->active()) {
         sole->finish();
         SyncLater(path_, buildToken, options_.busyMilliseconds);

@@ -35,7 +35,7 @@ TEST(PendingLinks, GivesEachNamesLogsInTheOrderLinkedWhateverTheRoundsOfSorting)
             const int names = commit == 1 ? 50 : 3000; // hashes, negative ones included
             const int count = commit == 2 ? 5 : 40000;
             for (int i = 0; i < count; ++i) {
-                const qint64 name = qint64(random() % std::uint64_t(names)) * 0x9E3779B97F4A7C1 - (qint64(1) << 61);
+                const qint64 name = qint64((random() % std::uint64_t(names)) * 0x9E3779B97F4A7C15ull);
                 const qint64 log = qint64(random() % 100000);
                 links.add(name, log);
                 expected[name].push_back(log);

@@ -536,7 +536,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         Prepared prepared;
     };
     // Readings are handed over in batches: on this kind of machine a thread's wake-up costs more
-    // than writing a small log, and the writer is the thread everyone waits for.
+    // than writing a small log. A writer with nothing to do sleeps until a batch is ready (or
+    // the readers are done), instead of waking for each reading.
     std::mutex mutex;
     std::condition_variable readyToWrite; // the writer waits on it, when it has nothing
     std::condition_variable roomToRead;   // the workers wait on it, when the writer lags
@@ -553,6 +554,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     // Readings waiting for the writer, at most: about 10 KB each once packed. Room for many lets
     // the readers go on while the writer catches up, so neither processor waits.
     constexpr std::size_t kQueued = 1024;
+    constexpr std::size_t kBatch = 32;
 
     auto work = [&] {
         try {
@@ -577,7 +579,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 reading.resume = {};
                 std::lock_guard lock(mutex);
                 ready.push_back({index, std::move(reading), std::move(prepared)});
-                if (writerWaiting)
+                if (writerWaiting && ready.size() >= kBatch)
                     readyToWrite.notify_one();
             }
         } catch (...) {
@@ -615,7 +617,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             taken.clear();
             takenAt = 0;
             writerWaiting = true;
-            readyToWrite.wait(lock, [&] { return !ready.empty() || running == 0; });
+            readyToWrite.wait(lock, [&] { return ready.size() >= kBatch || running == 0; });
             writerWaiting = false;
             if (ready.empty())
                 return false;

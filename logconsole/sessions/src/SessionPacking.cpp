@@ -55,6 +55,24 @@ void PutBytes(QByteArray& out, QByteArrayView bytes)
     out.append(bytes);
 }
 
+// A name in UTF-8, as PutBytes(name.toUtf8()) puts it; ASCII (all a store's names, mostly)
+// without a copy made first.
+void PutText(QByteArray& out, const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* c = text.constData();
+    if (std::any_of(c, c + n, [](QChar ch) { return ch.unicode() >= 0x80; })) {
+        PutBytes(out, text.toUtf8());
+        return;
+    }
+    PutUnsigned(out, std::uint64_t(n));
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* to = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = char(c[i].unicode());
+}
+
 // Case folding of ASCII is its lower case.
 char FoldAscii(char c)
 {
@@ -278,6 +296,8 @@ bool HasNameKey(QByteArrayView utf8, std::string_view key)
 QByteArray PackReadState(const ResumePoint& p)
 {
     QByteArray out;
+    // Room for the usual state: a few numbers, two digests and the logons still open.
+    out.reserve(64 + p.headCheck.size() + p.tailCheck.size() + qsizetype(p.waiting.size()) * 48);
     PutUnsigned(out, std::uint64_t(p.offset));
     PutUnsigned(out, std::uint64_t(p.line));
     PutUnsigned(out, std::uint64_t(p.afterCr) | std::uint64_t(p.textEnded) << 1 | std::uint64_t(p.day.isValid()) << 2);
@@ -289,9 +309,9 @@ QByteArray PackReadState(const ResumePoint& p)
     PutBytes(out, p.tailCheck);
     PutUnsigned(out, std::uint64_t(p.waiting.size()));
     for (const History::SessionBuilder::WaitingLogon& w : p.waiting) {
-        PutBytes(out, w.user.toUtf8());
-        PutBytes(out, w.computer.toUtf8());
-        PutBytes(out, w.server.toUtf8());
+        PutText(out, w.user);
+        PutText(out, w.computer);
+        PutText(out, w.server);
         PutSigned(out, w.session.start);
         PutUnsigned(out, std::uint64_t(w.session.startLine));
         PutUnsigned(out, std::uint64_t(w.session.marker));

@@ -49,10 +49,12 @@ void SessionBuilder::nameBytesNames() const
 
 QString SessionBuilder::nameText(int index) const
 {
+    // Made once and then shared: a log's open logons mostly name the same user or computer.
+    QString& name = log_.names[index];
     const std::string& bytes = nameBytes_[std::size_t(index)];
-    if (index < namedUpTo_ || bytes.empty())
-        return log_.names[index];
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    if (name.isNull() && !bytes.empty())
+        name = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    return name;
 }
 
 std::vector<std::string> SessionBuilder::namesUtf8() const

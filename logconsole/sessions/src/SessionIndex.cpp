@@ -519,8 +519,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
 
     // A new file is filled alone, when no other console has it open, and synced later.
     std::optional<SoleWriter> sole;
-    const QString buildToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString buildToken;
     if (wholeStore && !jobs.empty() && !bootId_.isEmpty()) {
+        buildToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
         sole.emplace(db_, [&] {
             Statement mark = db_.prepare("UPDATE store SET synced=0, boot=?1, built_by=?2");
             mark.bind(1, bootId_).bind(2, buildToken);

@@ -42,7 +42,7 @@ void SessionBuilder::nameBytesNames() const
 {
     for (; namedUpTo_ < log_.names.size(); ++namedUpTo_) {
         const std::string& bytes = nameBytes_[std::size_t(namedUpTo_)];
-        if (!bytes.empty())
+        if (!bytes.empty() && log_.names[namedUpTo_].isNull()) // nameText() may have made it
             log_.names[namedUpTo_] = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
 }

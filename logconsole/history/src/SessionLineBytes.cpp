@@ -1,5 +1,6 @@
 #include "history/SessionLineBytes.h"
 
+#include <array>
 #include <cstring>
 
 namespace History {
@@ -24,6 +25,14 @@ bool CivilDay(int y, int m, int d, qint64* day)
     *day = qint64(era) * 146097 + dayOfEra - 719468;
     return true;
 }
+
+// The bytes a value may hold: one look-up a byte instead of four comparisons.
+constexpr auto kValueByte = [] {
+    std::array<bool, 256> ok{};
+    for (int c = 0x20; c <= 0x7E; ++c)
+        ok[std::size_t(c)] = c != '"' && c != '[';
+    return ok;
+}();
 
 class Cursor {
 public:
@@ -79,13 +88,9 @@ public:
         if (!take(label))
             return false;
         const char* start = p_;
-        while (p_ != end_ && *p_ != '"') {
-            const unsigned char c = static_cast<unsigned char>(*p_);
-            if (c < 0x20 || c > 0x7E || c == '[')
-                return false;
+        while (p_ != end_ && kValueByte[static_cast<unsigned char>(*p_)])
             ++p_;
-        }
-        if (p_ == end_ || p_ == start || start[0] == ' ' || p_[-1] == ' ')
+        if (p_ == end_ || *p_ != '"' || p_ == start || start[0] == ' ' || p_[-1] == ' ')
             return false;
         *out = std::string_view(start, std::size_t(p_ - start));
         ++p_; // the closing quote

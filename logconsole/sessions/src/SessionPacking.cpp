@@ -153,8 +153,15 @@ constexpr int kHasEndedBefore = 8;
 
 QByteArray PackSessions(const std::vector<std::string>& names, const std::vector<FoundSession>& sessions, bool provisional)
 {
-    std::vector<int> renumbered(names.size(), -1);
-    std::vector<const std::string*> used;
+    // Room kept from one block to the next on each thread: a store's build packs thousands of
+    // blocks, and new room for each cost the allocator more than the packing. Room beyond
+    // kKeptRecordBytes, for a log of millions of sessions, is made for that block alone.
+    constexpr std::size_t kKeptRecordBytes = std::size_t(1) << 20;
+    thread_local std::vector<int> renumbered;
+    thread_local std::vector<const std::string*> used;
+    thread_local std::vector<char> keptRecords;
+    renumbered.assign(names.size(), -1);
+    used.clear();
     auto number = [&](int name) {
         int& n = renumbered[std::size_t(name)];
         if (n < 0) {
@@ -168,7 +175,11 @@ QByteArray PackSessions(const std::vector<std::string>& names, const std::vector
         count += s.provisional == provisional;
 
     // Written in place: at most ten bytes a number, eleven numbers a session.
-    QByteArray out(16 + count * 130, Qt::Uninitialized);
+    const std::size_t room = 16 + std::size_t(count) * 130;
+    std::vector<char> ownRecords;
+    std::vector<char>& out = room <= kKeptRecordBytes ? keptRecords : ownRecords;
+    if (out.size() < room)
+        out.resize(room);
     Writer records(out.data());
     FoundSession before;
     before.logonLine.offset = 0;
@@ -204,7 +215,7 @@ QByteArray PackSessions(const std::vector<std::string>& names, const std::vector
         head.putBytes(*name);
     head.putUnsigned(std::uint64_t(count));
     const qsizetype headBytes = head.written(packed.data());
-    std::memcpy(packed.data() + headBytes, out.constData(), std::size_t(recordBytes));
+    std::memcpy(packed.data() + headBytes, out.data(), std::size_t(recordBytes));
     packed.truncate(headBytes + recordBytes);
     return packed;
 }
@@ -264,6 +275,19 @@ std::string NameKey(std::string_view utf8)
         return key;
     }
     return NameKey(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+qint64 NameHashOfName(std::string_view utf8)
+{
+    // An ASCII name (a store's names, mostly) folded as it is hashed, without a key made first.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return NameHash(NameKey(utf8));
+        h ^= static_cast<unsigned char>(FoldAscii(c));
+        h *= 1099511628211ull;
+    }
+    return qint64(h);
 }
 
 qint64 NameHash(std::string_view key)

@@ -51,4 +51,20 @@ TEST(ReadState, OpenLogonsComeBackWithTheirNamesInAnyScript)
     }
 }
 
+// A name's number in the names table, worked out from its UTF-8 as it is hashed, is the number
+// of its key, in any script and case.
+TEST(NameHash, OfANameIsTheHashOfItsKey)
+{
+    for (const QString& name : {QStringLiteral("user08180"), QStringLiteral("PC-042"), QStringLiteral("Pc-042"),
+                                QStringLiteral("ŁUKASZ"), QStringLiteral("Łukasz"), QStringLiteral("ОЛЬГА"),
+                                QStringLiteral("日本"), QStringLiteral("JOSÉ"), QStringLiteral("Straße"), QString()}) {
+        const QByteArray utf8 = name.toUtf8();
+        EXPECT_EQ(Sessions::NameHashOfName(std::string_view(utf8.constData(), std::size_t(utf8.size()))),
+                  Sessions::NameHash(Sessions::NameKey(name)))
+            << name.toStdString();
+    }
+    EXPECT_EQ(Sessions::NameHashOfName("PC-042"), Sessions::NameHashOfName("pc-042"));
+    EXPECT_EQ(Sessions::NameHashOfName("ŁUKASZ"), Sessions::NameHashOfName("łukasz"));
+}
+
 } // namespace

@@ -36,6 +36,8 @@ constexpr auto kValueByte = [] {
 
 class Cursor {
 public:
+    static constexpr int kDateBytes = 10;
+
     explicit Cursor(QByteArrayView line) : p_(line.data()), end_(line.data() + line.size()) {}
 
     bool atEnd() const { return p_ == end_; }
@@ -62,13 +64,29 @@ public:
         *value = v;
         return true;
     }
-    // dd/mm/yyyy naming a real day.
+    // dd/mm/yyyy naming a real day. A log's lines come a day at a time: the last day read on
+    // this thread is known by its text, and working a day out costs more than the rest of a line.
     bool date(qint64* day)
     {
+        struct KnownDay {
+            bool known = false;
+            char text[kDateBytes] = {};
+            qint64 day = 0;
+        };
+        thread_local KnownDay known;
+        if (known.known && end_ - p_ >= kDateBytes && std::memcmp(p_, known.text, kDateBytes) == 0) {
+            p_ += kDateBytes;
+            *day = known.day;
+            return true;
+        }
+        const char* start = p_;
         int d = 0, m = 0, y = 0;
-        if (!number(2, &d) || !take("/") || !number(2, &m) || !take("/") || !number(4, &y))
+        if (!number(2, &d) || !take("/") || !number(2, &m) || !take("/") || !number(4, &y) || !CivilDay(y, m, d, day))
             return false;
-        return CivilDay(y, m, d, day);
+        known.known = true;
+        std::memcpy(known.text, start, kDateBytes);
+        known.day = *day;
+        return true;
     }
     // hh:mm:ss of a real time of day.
     bool time(int* seconds)

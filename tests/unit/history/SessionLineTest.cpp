@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace History;
 
 namespace {
@@ -183,4 +185,35 @@ TEST(SessionLineBytes, DaysAreTheCalendarsDays)
             }
         }
     }
+}
+
+// The last day read is remembered by its text: a line of the same day, of another day, or of a
+// date that only starts like it, reads as its text does, on a thread that has read nothing yet
+// too (where nothing is remembered, not even ten NUL bytes).
+TEST(SessionLineBytes, ADayRememberedIsTheDayOfTheSameTextOnly)
+{
+    const QByteArray lines[] = {
+        QByteArray("[LOGON] ", 8) + QByteArray(10, '\0') + " 08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"j\"",
+        "[LOGON] 30/01/2015 08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"j\"",
+        "[LOGOFF] 30/01/2015 18:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"j\"",
+        "[LOGON] 31/01/2015 08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"j\"",
+        "[LOGON] 31/02/2015 08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"j\"",
+        "### 31/01/2015 ###",
+        "[LOGON] 31/01/2015x08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"j\"",
+        "[LOGON] 31/01/201",
+        "[LOGON] 01/02/2015 08:15:32 Server=\"DC1\" Computer=\"PC001\" User=\"j\"",
+    };
+    std::thread reader([&] {
+        for (const QByteArray& bytes : lines) {
+            ByteSessionLine fast;
+            if (!ReadSessionLineBytes(bytes, &fast))
+                continue;
+            const SessionLine plain = ParseSessionLine(QString::fromLatin1(bytes));
+            EXPECT_EQ(fast.kind, plain.kind) << bytes.toStdString();
+            if (fast.kind != LineKind::Other) {
+                EXPECT_EQ(QDate::fromJulianDay(fast.day + 2440588), plain.date) << bytes.toStdString();
+            }
+        }
+    });
+    reader.join();
 }

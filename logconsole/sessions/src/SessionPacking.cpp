@@ -27,50 +27,31 @@ public:
         std::memcpy(p_, bytes.data(), bytes.size());
         p_ += bytes.size();
     }
+    // A name in UTF-8; ASCII (all a store's names, mostly) without a copy made first.
+    void putText(const QString& text)
+    {
+        const qsizetype n = text.size();
+        const QChar* c = text.constData();
+        if (std::any_of(c, c + n, [](QChar ch) { return ch.unicode() >= 0x80; })) {
+            const QByteArray utf8 = text.toUtf8();
+            putBytes(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+            return;
+        }
+        putUnsigned(std::uint64_t(n));
+        for (qsizetype i = 0; i < n; ++i)
+            *p_++ = char(c[i].unicode());
+    }
     qsizetype written(const char* start) const { return qsizetype(p_ - start); }
 
 private:
     char* p_;
 };
 
-void PutUnsigned(QByteArray& out, std::uint64_t v)
+// Room a name takes at most once written: its length and its UTF-8 (three bytes at most a
+// UTF-16 unit).
+qsizetype TextRoom(const QString& text)
 {
-    char room[10];
-    Writer w(room);
-    w.putUnsigned(v);
-    out.append(room, w.written(room));
-}
-
-void PutSigned(QByteArray& out, qint64 v)
-{
-    char room[10];
-    Writer w(room);
-    w.putSigned(v);
-    out.append(room, w.written(room));
-}
-
-void PutBytes(QByteArray& out, QByteArrayView bytes)
-{
-    PutUnsigned(out, std::uint64_t(bytes.size()));
-    out.append(bytes);
-}
-
-// A name in UTF-8, as PutBytes(name.toUtf8()) puts it; ASCII (all a store's names, mostly)
-// without a copy made first.
-void PutText(QByteArray& out, const QString& text)
-{
-    const qsizetype n = text.size();
-    const QChar* c = text.constData();
-    if (std::any_of(c, c + n, [](QChar ch) { return ch.unicode() >= 0x80; })) {
-        PutBytes(out, text.toUtf8());
-        return;
-    }
-    PutUnsigned(out, std::uint64_t(n));
-    const qsizetype at = out.size();
-    out.resize(at + n);
-    char* to = out.data() + at;
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = char(c[i].unicode());
+    return 10 + text.size() * 3;
 }
 
 // Case folding of ASCII is its lower case.
@@ -319,29 +300,33 @@ bool HasNameKey(QByteArrayView utf8, std::string_view key)
 
 QByteArray PackReadState(const ResumePoint& p)
 {
-    QByteArray out;
-    // Room for the usual state: a few numbers, two digests and the logons still open.
-    out.reserve(64 + p.headCheck.size() + p.tailCheck.size() + qsizetype(p.waiting.size()) * 48);
-    PutUnsigned(out, std::uint64_t(p.offset));
-    PutUnsigned(out, std::uint64_t(p.line));
-    PutUnsigned(out, std::uint64_t(p.afterCr) | std::uint64_t(p.textEnded) << 1 | std::uint64_t(p.day.isValid()) << 2);
+    // Written in place, in room made once for the most it can take.
+    qsizetype room = 60 + p.headCheck.size() + p.tailCheck.size();
+    for (const History::SessionBuilder::WaitingLogon& w : p.waiting)
+        room += TextRoom(w.user) + TextRoom(w.computer) + TextRoom(w.server) + 50;
+    QByteArray out(room, Qt::Uninitialized);
+    Writer put(out.data());
+    put.putUnsigned(std::uint64_t(p.offset));
+    put.putUnsigned(std::uint64_t(p.line));
+    put.putUnsigned(std::uint64_t(p.afterCr) | std::uint64_t(p.textEnded) << 1 | std::uint64_t(p.day.isValid()) << 2);
     if (p.day.isValid())
-        PutSigned(out, p.day.toJulianDay());
-    PutUnsigned(out, std::uint64_t(p.encoding));
-    PutBytes(out, p.headCheck);
-    PutUnsigned(out, std::uint64_t(p.headLength));
-    PutBytes(out, p.tailCheck);
-    PutUnsigned(out, std::uint64_t(p.waiting.size()));
+        put.putSigned(p.day.toJulianDay());
+    put.putUnsigned(std::uint64_t(p.encoding));
+    put.putBytes(std::string_view(p.headCheck.constData(), std::size_t(p.headCheck.size())));
+    put.putUnsigned(std::uint64_t(p.headLength));
+    put.putBytes(std::string_view(p.tailCheck.constData(), std::size_t(p.tailCheck.size())));
+    put.putUnsigned(std::uint64_t(p.waiting.size()));
     for (const History::SessionBuilder::WaitingLogon& w : p.waiting) {
-        PutText(out, w.user);
-        PutText(out, w.computer);
-        PutText(out, w.server);
-        PutSigned(out, w.session.start);
-        PutUnsigned(out, std::uint64_t(w.session.startLine));
-        PutUnsigned(out, std::uint64_t(w.session.marker));
-        PutUnsigned(out, std::uint64_t(w.place.offset + 1));
-        PutUnsigned(out, std::uint32_t(w.place.length));
+        put.putText(w.user);
+        put.putText(w.computer);
+        put.putText(w.server);
+        put.putSigned(w.session.start);
+        put.putUnsigned(std::uint64_t(w.session.startLine));
+        put.putUnsigned(std::uint64_t(w.session.marker));
+        put.putUnsigned(std::uint64_t(w.place.offset + 1));
+        put.putUnsigned(std::uint32_t(w.place.length));
     }
+    out.truncate(put.written(out.data()));
     return out;
 }
 

@@ -104,22 +104,42 @@ int SessionBuilder::internBytes(std::string_view name, LastName& last)
 
 int SessionBuilder::internBytes(std::string_view name)
 {
-    const std::size_t hash = FlatStringMap::hashOf(name);
-    int index = byteNames_.find(name, hash);
-    if (index >= 0)
-        return index;
+    // Looked up by its case-folded spelling first: a log mostly spells each name one way, so the
+    // first name read from bytes with that spelling answers, and a new name costs one look-up.
+    key_.clear();
+    AppendAsciiFolded(key_, name);
+    const std::size_t foldHash = FlatStringMap::hashOf(key_);
+    int fold = foldedNames_.find(key_, foldHash);
+    if (fold >= 0) {
+        const int first = byteNameOfFold_[std::size_t(fold)];
+        if (first >= 0 && nameBytes_[std::size_t(first)] == name)
+            return first;
+        // Another spelling of a name met before.
+        const int index = byteNames_.find(name, FlatStringMap::hashOf(name));
+        if (index >= 0)
+            return index;
+    }
+    int index;
     if (indexedNames_ > 0) {
         // A line read from its text may have met the name already.
         index = intern(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        fold = foldOf_[std::size_t(index)];
     } else {
         index = int(log_.names.size());
         log_.names.append(QString());
         nameBytes_.emplace_back(name);
-        key_.clear();
-        AppendAsciiFolded(key_, name);
-        foldOf_.push_back(foldNumber(true));
+        if (fold < 0) {
+            fold = folds_++;
+            foldedNames_.insert(key_, foldHash, fold);
+            byteNameOfFold_.resize(std::size_t(folds_), -1);
+        }
+        foldOf_.push_back(fold);
     }
-    byteNames_.insert(name, hash, index);
+    int& first = byteNameOfFold_[std::size_t(fold)];
+    if (first < 0 && !nameBytes_[std::size_t(index)].empty())
+        first = index;
+    else
+        byteNames_.insert(name, FlatStringMap::hashOf(name), index);
     return index;
 }
 
@@ -130,6 +150,7 @@ int SessionBuilder::foldNumber(bool add)
     if (number >= 0 || !add)
         return number;
     foldedNames_.insert(key_, hash, folds_);
+    byteNameOfFold_.push_back(-1);
     return folds_++;
 }
 
@@ -386,6 +407,7 @@ void SessionBuilder::clear()
     namedUpTo_ = 0;
     foldedNames_.clear();
     foldOf_.clear();
+    byteNameOfFold_.clear();
     folds_ = 0;
     pairIndex_.clear();
     pairs_.clear();

@@ -172,7 +172,7 @@ private:
     mutable SessionLog log_;
     QHash<QString, int> nameIndex_;  // names [0, indexedNames_) of log_.names
     qsizetype indexedNames_ = 0;
-    FlatStringMap byteNames_;        // name bytes -> index into log_.names
+    FlatStringMap byteNames_;        // name bytes -> index into log_.names, for a fold's other spellings
     LastName lastNames_[3];
     std::vector<std::string> nameBytes_; // beside log_.names: the bytes of names read from bytes
     mutable qsizetype namedUpTo_ = 0;    // log_.names before it are all QStrings
@@ -182,6 +182,7 @@ private:
     // by the two numbers. Lines then pair by numbers, without folding their names again.
     FlatStringMap foldedNames_; // case-folded UTF-8 -> its number
     std::vector<int> foldOf_;   // by name index
+    std::vector<int> byteNameOfFold_; // by fold number: the first name read from bytes so spelled, or -1
     int folds_ = 0;
     FlatNumberMap pairIndex_;   // pairKey() -> slot in pairs_
     std::vector<PairSlot> pairs_;

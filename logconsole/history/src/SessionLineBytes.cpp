@@ -147,8 +147,9 @@ bool ReadSessionLineBytes(QByteArrayView line, ByteSessionLine* out)
     *out = ByteSessionLine();
     const char* d = line.data();
     const std::size_t n = std::size_t(line.size());
-    // Neither byte can stand for anything else in Ansi or UTF-8 text.
-    if (n == 0 || (!std::memchr(d, '[', n) && !std::memchr(d, '#', n)))
+    // Neither byte can stand for anything else in Ansi or UTF-8 text. A session line starts
+    // with one of them.
+    if (n == 0 || (d[0] != '[' && d[0] != '#' && !std::memchr(d, '[', n) && !std::memchr(d, '#', n)))
         return true;
 
     Cursor c(line);

@@ -60,6 +60,13 @@ QString SessionBuilder::nameText(int index) const
 std::vector<std::string> SessionBuilder::namesUtf8() const
 {
     std::vector<std::string> names;
+    namesUtf8(names);
+    return names;
+}
+
+void SessionBuilder::namesUtf8(std::vector<std::string>& names) const
+{
+    names.clear();
     names.reserve(nameBytes_.size());
     for (std::size_t i = 0; i < nameBytes_.size(); ++i) {
         if (!nameBytes_[i].empty()) {
@@ -69,7 +76,6 @@ std::vector<std::string> SessionBuilder::namesUtf8() const
             names.emplace_back(utf8.constData(), std::size_t(utf8.size()));
         }
     }
-    return names;
 }
 
 int SessionBuilder::intern(const QString& name)

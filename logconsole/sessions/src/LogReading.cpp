@@ -17,6 +17,16 @@ namespace {
 
 constexpr qint64 kBlockBytes = 1 << 20;
 
+// The room ReuseRoom() keeps on each thread, up to a bound: a log of millions of sessions does
+// not leave its room behind.
+struct SpareRoom {
+    std::vector<FoundSession> sessions;
+    std::vector<std::string> names;
+};
+thread_local SpareRoom spareRoom;
+constexpr std::size_t kKeptSessions = 1 << 16;
+constexpr std::size_t kKeptNames = 1 << 16;
+
 FileDescriptor OpenForReading(const QString& path)
 {
     return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
@@ -148,6 +158,8 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     thread_local QByteArray block;
     if (block.size() < kBlockBytes)
         block.resize(kBlockBytes);
+    reading.sessions.swap(spareRoom.sessions);
+    reading.names.swap(spareRoom.names);
     reading.sessions.reserve(std::size_t(std::min<qint64>(size - position, kBlockBytes) / 128));
     QByteArray head;          // the first bytes, when this reading read them
     qint64 blockStart = 0;    // where the bytes now in `block` start in the file
@@ -201,7 +213,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         sink.provisional = true;
         splitter->finish(onLine);
     }
-    reading.names = builder.namesUtf8();
+    builder.namesUtf8(reading.names);
     builder.finishWithoutNames();
 
     // The checks of the next reading, from the bytes read here where they are still at hand.
@@ -228,6 +240,20 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     }
     reading.status = ReadStatus::Done;
     return reading;
+}
+
+void ReuseRoom(LogReading& reading)
+{
+    if (reading.sessions.capacity() <= kKeptSessions && reading.sessions.capacity() > spareRoom.sessions.capacity()) {
+        reading.sessions.clear();
+        spareRoom.sessions.swap(reading.sessions);
+    }
+    if (reading.names.capacity() <= kKeptNames && reading.names.capacity() > spareRoom.names.capacity()) {
+        reading.names.clear();
+        spareRoom.names.swap(reading.names);
+    }
+    reading.sessions = {};
+    reading.names = {};
 }
 
 QString ReadLineText(const QString& path, LogEncoding encoding, History::LinePlace place)

@@ -573,10 +573,9 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 const Job& job = jobs[index];
                 LogReading reading = ReadLogSessions(job.log->path, job.from ? &*job.from : nullptr, &cancel);
                 Prepared prepared = Prepare(*job.log, reading);
-                // Freed here, where the next reading reuses the room: the writer needs only the
-                // packed forms.
-                reading.sessions = {};
-                reading.names = {};
+                // Freed or kept here, where the next reading reuses the room: the writer needs
+                // only the packed forms.
+                ReuseRoom(reading);
                 reading.resume = {};
                 std::lock_guard lock(mutex);
                 ready.push_back({index, std::move(reading), std::move(prepared)});

@@ -100,6 +100,8 @@ public:
     void clear();
     // Every name met so far, in UTF-8, by their numbers.
     std::vector<std::string> namesUtf8() const;
+    // The same, into `out` (cleared first): its room is reused.
+    void namesUtf8(std::vector<std::string>& out) const;
 
     const QStringList& names() const
     {

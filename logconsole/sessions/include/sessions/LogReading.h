@@ -75,6 +75,11 @@ enum class LineReading { Fast, Plain };
 LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel,
                            LineReading lines = LineReading::Fast);
 
+// Keeps the room of a reading's sessions and names for the next reading on this thread, and
+// leaves them empty: a store's build reads thousands of logs, and new room for each cost a page
+// fault a page.
+void ReuseRoom(LogReading& reading);
+
 // The text of a line at `place` in the log, decoded as its encoding says; empty when it cannot
 // be read.
 QString ReadLineText(const QString& path, LogEncoding encoding, History::LinePlace place);

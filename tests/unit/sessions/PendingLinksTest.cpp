@@ -54,6 +54,24 @@ TEST(PendingLinks, GivesEachNamesLogsInTheOrderLinkedWhateverTheRoundsOfSorting)
     }
 }
 
+// A commit of more names than are kept from one commit to the next, then a small one: the
+// names forgotten between them are not given again.
+TEST(PendingLinks, ManyNamesAreForgottenBetweenCommits)
+{
+    Sessions::PendingLinks links;
+    for (qint64 name = 0; name < 300000; ++name)
+        links.add(name * 7919, name);
+    EXPECT_EQ(Given(links).size(), 300000u);
+    links.clear();
+    links.add(5, 50);
+    links.add(-3, 30);
+    links.add(5, 51);
+    const auto given = Given(links);
+    ASSERT_EQ(given.size(), 2u);
+    EXPECT_EQ(given[0], (std::pair<qint64, std::vector<qint64>>(-3, {30})));
+    EXPECT_EQ(given[1], (std::pair<qint64, std::vector<qint64>>(5, {50, 51})));
+}
+
 TEST(PendingLinks, StopsWhenTheCallerSaysSo)
 {
     Sessions::PendingLinks links(2);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 namespace Sessions {
@@ -37,8 +36,11 @@ public:
     bool forEachName(F&& f)
     {
         sortIn();
-        std::vector<std::uint32_t> order(names_.size());
-        std::iota(order.begin(), order.end(), 0u);
+        std::vector<std::uint32_t> order;
+        for (std::uint32_t n = 0; n < names_.size(); ++n) {
+            if (!lists_[n].empty())
+                order.push_back(n);
+        }
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names_[a] < names_[b]; });
         for (const std::uint32_t n : order) {
             if (!f(names_[n], lists_[n]))
@@ -47,19 +49,28 @@ public:
         return true;
     }
 
+    // The names keep their numbers and their lists' room for the next commit's links: a name
+    // links about as many logs in each commit of a build, so its list is not grown again. Past
+    // kKeptNames, they are forgotten.
     void clear()
     {
-        std::fill(slots_.begin(), slots_.end(), kEmpty);
-        for (std::size_t n = 0; n < names_.size(); ++n)
-            lists_[n].clear(); // their room serves the next commit's names
-        names_.clear();
-        counts_.clear();
         numbers_.clear();
         logs_.clear();
+        if (names_.size() > kKeptNames) {
+            std::fill(slots_.begin(), slots_.end(), kEmpty);
+            names_.clear();
+            counts_.clear();
+            lists_.clear();
+            return;
+        }
+        for (std::size_t n = 0; n < names_.size(); ++n)
+            lists_[n].clear();
+        std::fill(counts_.begin(), counts_.end(), 0);
     }
 
 private:
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::size_t kKeptNames = std::size_t(1) << 18;
 
     // The links waiting, appended to their names' lists.
     void sortIn()
@@ -89,8 +100,7 @@ private:
             slot = std::uint32_t(names_.size());
             names_.push_back(name);
             counts_.push_back(0);
-            if (lists_.size() < names_.size())
-                lists_.emplace_back();
+            lists_.emplace_back();
         }
         return slot;
     }

@@ -727,8 +727,7 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             newState.push_back({job.log->path, {id, s, 1, true}});
             links.add(prepared.ownName, id);
         }
-        for (const qint64 name : prepared.links)
-            links.add(name, id);
+        links.addAll(prepared.links, id);
         return db_.status().ok();
     };
 

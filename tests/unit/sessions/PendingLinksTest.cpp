@@ -54,6 +54,34 @@ TEST(PendingLinks, GivesEachNamesLogsInTheOrderLinkedWhateverTheRoundsOfSorting)
     }
 }
 
+// A log's names linked at once: as if one by one, from a first log of thousands of new names
+// (the table grows before it, never during it) to logs of a few.
+TEST(PendingLinks, ALogsNamesLinkedAtOnceAsIfOneByOne)
+{
+    for (const std::size_t held : {std::size_t(7), std::size_t(1) << 16}) {
+        SCOPED_TRACE(held);
+        Sessions::PendingLinks links(held);
+        std::mt19937_64 random(held);
+        Links expected;
+        for (qint64 log = 0; log < 200; ++log) {
+            std::vector<qint64> names(log == 0 ? 5000 : random() % 40);
+            for (qint64& name : names)
+                name = qint64((random() % 6000) * 0x9E3779B97F4A7C15ull);
+            links.addAll(names, log);
+            for (const qint64 name : names)
+                expected[name].push_back(log);
+        }
+        const auto given = Given(links);
+        ASSERT_EQ(given.size(), expected.size());
+        auto it = expected.begin();
+        for (const auto& [name, logs] : given) {
+            EXPECT_EQ(name, it->first);
+            EXPECT_EQ(logs, it->second);
+            ++it;
+        }
+    }
+}
+
 // A commit of more names than are kept from one commit to the next, then a small one: the
 // names forgotten between them are not given again.
 TEST(PendingLinks, ManyNamesAreForgottenBetweenCommits)

@@ -21,12 +21,25 @@ public:
 
     void add(qint64 name, qint64 log)
     {
-        const std::uint32_t number = numberOf(name);
-        numbers_.push_back(number);
+        numbers_.push_back(numberOf(name));
         logs_.push_back(log);
-        ++counts_[number];
         if (logs_.size() >= held_)
             sortIn();
+    }
+
+    // add(name, log) for each of the names. A name's place in the table is a cache miss, and a
+    // log links hundreds of names: the places of the names a few ahead are fetched meanwhile.
+    void addAll(const std::vector<qint64>& names, qint64 log)
+    {
+        while ((names_.size() + names.size() + 1) * 2 > slots_.size())
+            grow(); // none while fetching ahead
+        constexpr std::size_t kAhead = 8;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i + kAhead < names.size())
+                __builtin_prefetch(&slots_[Home(names[i + kAhead]) & mask]);
+            add(names[i], log);
+        }
     }
 
     // Calls f(name, logs) for each name linked since the last clear(), by increasing name (so
@@ -57,7 +70,7 @@ public:
         numbers_.clear();
         logs_.clear();
         if (names_.size() > kKeptNames) {
-            std::fill(slots_.begin(), slots_.end(), kEmpty);
+            std::fill(slots_.begin(), slots_.end(), Slot());
             names_.clear();
             counts_.clear();
             lists_.clear();
@@ -70,11 +83,18 @@ public:
 
 private:
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    struct Slot {
+        qint64 name = 0;
+        std::uint32_t number = kEmpty; // into names_
+    };
     static constexpr std::size_t kKeptNames = std::size_t(1) << 18;
 
     // The links waiting, appended to their names' lists.
     void sortIn()
     {
+        // Counted here, in one pass, rather than link by link among the look-ups.
+        for (const std::uint32_t number : numbers_)
+            ++counts_[number];
         start_.assign(names_.size() + 1, 0);
         for (std::size_t n = 0; n < names_.size(); ++n)
             start_[n + 1] = start_[n] + counts_[n];
@@ -95,35 +115,38 @@ private:
     {
         if ((names_.size() + 1) * 2 > slots_.size())
             grow();
-        std::uint32_t& slot = slotOf(name);
-        if (slot == kEmpty) {
-            slot = std::uint32_t(names_.size());
+        Slot& slot = slotOf(name);
+        if (slot.number == kEmpty) {
+            slot = {name, std::uint32_t(names_.size())};
             names_.push_back(name);
             counts_.push_back(0);
             lists_.emplace_back();
         }
-        return slot;
+        return slot.number;
     }
 
-    // The name's slot, or the empty one where it would go.
-    std::uint32_t& slotOf(qint64 name)
+    static std::size_t Home(qint64 name) { return std::size_t((quint64(name) * 0x9E3779B97F4A7C15ull) >> 20); }
+
+    // The name's slot, or the empty one where it would go. A slot holds the name itself: one
+    // look-up a link touches one place of the table.
+    Slot& slotOf(qint64 name)
     {
         const std::size_t mask = slots_.size() - 1;
-        std::size_t i = std::size_t((quint64(name) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-        while (slots_[i] != kEmpty && names_[slots_[i]] != name)
+        std::size_t i = Home(name) & mask;
+        while (slots_[i].number != kEmpty && slots_[i].name != name)
             i = (i + 1) & mask;
         return slots_[i];
     }
 
     void grow()
     {
-        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, kEmpty);
+        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, Slot());
         for (std::size_t n = 0; n < names_.size(); ++n)
-            slotOf(names_[n]) = std::uint32_t(n);
+            slotOf(names_[n]) = {names_[n], std::uint32_t(n)};
     }
 
     std::size_t held_;
-    std::vector<std::uint32_t> slots_; // a power of two, at most half used: numbers into names_
+    std::vector<Slot> slots_;          // a power of two, at most half used
     std::vector<qint64> names_;        // this commit's, by number
     std::vector<std::size_t> counts_;  // links of each, waiting
     std::vector<std::uint32_t> numbers_; // each waiting link's name ...

@@ -318,9 +318,10 @@ void SessionBuilder::decided(Pending& pending)
         ++log_.sessionsLeftOut;
 }
 
-std::vector<std::size_t> SessionBuilder::waitingInLineOrder() const
+const std::vector<std::size_t>& SessionBuilder::waitingInLineOrder() const
 {
-    std::vector<std::size_t> waiting;
+    std::vector<std::size_t>& waiting = waitingOrder_;
+    waiting.clear();
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
         if (pairs_[i].waiting)
             waiting.push_back(i);
@@ -333,8 +334,10 @@ std::vector<std::size_t> SessionBuilder::waitingInLineOrder() const
 
 std::vector<SessionBuilder::WaitingLogon> SessionBuilder::waitingLogons() const
 {
+    const std::vector<std::size_t>& order = waitingInLineOrder();
     std::vector<WaitingLogon> waiting;
-    for (const std::size_t slot : waitingInLineOrder()) {
+    waiting.reserve(order.size());
+    for (const std::size_t slot : order) {
         const Pending& pending = pairs_[slot].pending;
         const Session& s = pending.session;
         waiting.push_back({s, nameText(s.user), nameText(s.computer), nameText(s.server), pending.logonLine, pending.place});

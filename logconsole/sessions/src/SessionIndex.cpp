@@ -93,7 +93,8 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
     if (reading.status != ReadStatus::Done)
         return p;
     bool settled = false, provisional = false;
-    std::vector<char> named(reading.names.size(), 0);
+    thread_local std::vector<char> named; // room kept for the thread's next log
+    named.assign(reading.names.size(), 0);
     for (const FoundSession& s : reading.sessions) {
         (s.provisional ? provisional : settled) = true;
         if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
@@ -109,6 +110,7 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
         p.provisional = PackSessions(reading.names, reading.sessions, true);
     p.state = PackReadState(reading.resume);
     p.ownName = NameHash(NameKey(log.entry));
+    p.links.reserve(std::size_t(std::count(named.begin(), named.end(), 1)));
     for (std::size_t n = 0; n < named.size(); ++n) {
         if (!named[n])
             continue;

@@ -166,7 +166,9 @@ private:
     template <class MakeLogon>
     void pairLine(LineKind kind, WallSeconds at, qint64 lineNumber, qint64 key, MakeLogon&& makeLogon);
     void decided(Pending& pending);
-    std::vector<std::size_t> waitingInLineOrder() const; // slots of pairs_
+    // Slots of pairs_, in room kept from one call to the next.
+    const std::vector<std::size_t>& waitingInLineOrder() const;
+    mutable std::vector<std::size_t> waitingOrder_;
 
     SessionListener listener_;
     PlaceListener placeListener_;

@@ -645,6 +645,11 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
     // A log always appears under its own name, linked when it is first written.
     PendingLinks links;
 
+    // Whether another console has written to the file since this update was planned: a log
+    // new then may have been added meanwhile, and is looked up before it is. While nobody else
+    // has written, none can be there (each batch holds the file's write lock).
+    bool othersWrote = false;
+
     // The packed blobs are bound uncopied: they live in the reading until it is written.
     auto addBlock = [&](const QByteArray& packed) -> qint64 {
         insertBlock.reset();
@@ -689,12 +694,14 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                 settledOpen = 0;
             }
         } else {
-            idOf.reset();
-            idOf.bind(1, job.log->path);
-            if (idOf.step())
-                return true;
-            if (!db_.status().ok())
-                return false;
+            if (othersWrote) {
+                idOf.reset();
+                idOf.bind(1, job.log->path);
+                if (idOf.step())
+                    return true;
+                if (!db_.status().ok())
+                    return false;
+            }
             if (reading.status != ReadStatus::Done)
                 return true;
         }
@@ -802,6 +809,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         if (!batch.begun()) {
             ok = false;
             break;
+        }
+        if (!othersWrote) {
+            Statement version = db_.prepare("PRAGMA data_version");
+            othersWrote = !version.step() || version.integer(0) != dataVersion;
         }
         QElapsedTimer held;
         held.start();

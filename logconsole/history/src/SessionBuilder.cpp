@@ -64,6 +64,22 @@ std::vector<std::string> SessionBuilder::namesUtf8() const
     return names;
 }
 
+void SessionBuilder::nameNumbers(std::vector<std::uint64_t>& out) const
+{
+    out.clear();
+    out.reserve(foldOf_.size());
+    for (const int fold : foldOf_)
+        out.push_back(foldNumbers_[std::size_t(fold)]);
+}
+
+std::size_t SessionBuilder::foldHash(const std::string& key, std::uint64_t* number)
+{
+    *number = FoldedNameNumber(key);
+    // FNV's low bits, which the table uses, mix little: the high ones are folded in.
+    std::uint64_t h = *number * 0x9E3779B97F4A7C15ull;
+    return std::size_t(h ^ (h >> 32));
+}
+
 void SessionBuilder::namesUtf8(std::vector<std::string>& names) const
 {
     names.clear();
@@ -114,8 +130,9 @@ int SessionBuilder::internBytes(std::string_view name)
     // first name read from bytes with that spelling answers, and a new name costs one look-up.
     key_.clear();
     AppendAsciiFolded(key_, name);
-    const std::size_t foldHash = FlatStringMap::hashOf(key_);
-    int fold = foldedNames_.find(key_, foldHash);
+    std::uint64_t number = 0;
+    const std::size_t keyHash = foldHash(key_, &number);
+    int fold = foldedNames_.find(key_, keyHash);
     if (fold >= 0) {
         const int first = byteNameOfFold_[std::size_t(fold)];
         if (first >= 0 && nameBytes_[std::size_t(first)] == name)
@@ -136,8 +153,9 @@ int SessionBuilder::internBytes(std::string_view name)
         nameBytes_.emplace_back(name);
         if (fold < 0) {
             fold = folds_++;
-            foldedNames_.insert(key_, foldHash, fold);
-            byteNameOfFold_.resize(std::size_t(folds_), -1);
+            foldedNames_.insert(key_, keyHash, fold);
+            byteNameOfFold_.push_back(-1);
+            foldNumbers_.push_back(number);
         }
         foldOf_.push_back(fold);
     }
@@ -151,12 +169,14 @@ int SessionBuilder::internBytes(std::string_view name)
 
 int SessionBuilder::foldNumber(bool add)
 {
-    const std::size_t hash = FlatStringMap::hashOf(key_);
+    std::uint64_t nameNumber = 0;
+    const std::size_t hash = foldHash(key_, &nameNumber);
     const int number = foldedNames_.find(key_, hash);
     if (number >= 0 || !add)
         return number;
     foldedNames_.insert(key_, hash, folds_);
     byteNameOfFold_.push_back(-1);
+    foldNumbers_.push_back(nameNumber);
     return folds_++;
 }
 
@@ -417,6 +437,7 @@ void SessionBuilder::clear()
     foldedNames_.clear();
     foldOf_.clear();
     byteNameOfFold_.clear();
+    foldNumbers_.clear();
     folds_ = 0;
     pairIndex_.clear();
     pairs_.clear();

@@ -22,6 +22,7 @@ constexpr qint64 kBlockBytes = 1 << 20;
 struct SpareRoom {
     std::vector<FoundSession> sessions;
     std::vector<std::string> names;
+    std::vector<std::uint64_t> nameNumbers;
 };
 thread_local SpareRoom spareRoom;
 constexpr std::size_t kKeptSessions = 1 << 16;
@@ -160,6 +161,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         block.resize(kBlockBytes);
     reading.sessions.swap(spareRoom.sessions);
     reading.names.swap(spareRoom.names);
+    reading.nameNumbers.swap(spareRoom.nameNumbers);
     reading.sessions.reserve(std::size_t(std::min<qint64>(size - position, kBlockBytes) / 128));
     QByteArray head;          // the first bytes, when this reading read them
     qint64 blockStart = 0;    // where the bytes now in `block` start in the file
@@ -214,6 +216,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
         splitter->finish(onLine);
     }
     builder.namesUtf8(reading.names);
+    builder.nameNumbers(reading.nameNumbers);
     builder.finishWithoutNames();
 
     // The checks of the next reading, from the bytes read here where they are still at hand.
@@ -252,8 +255,13 @@ void ReuseRoom(LogReading& reading)
         reading.names.clear();
         spareRoom.names.swap(reading.names);
     }
+    if (reading.nameNumbers.capacity() <= kKeptNames && reading.nameNumbers.capacity() > spareRoom.nameNumbers.capacity()) {
+        reading.nameNumbers.clear();
+        spareRoom.nameNumbers.swap(reading.nameNumbers);
+    }
     reading.sessions = {};
     reading.names = {};
+    reading.nameNumbers = {};
 }
 
 QString ReadLineText(const QString& path, LogEncoding encoding, History::LinePlace place)

@@ -114,7 +114,7 @@ Prepared Prepare(const ListedLog& log, const LogReading& reading)
     for (std::size_t n = 0; n < named.size(); ++n) {
         if (!named[n])
             continue;
-        const qint64 hash = NameHashOfName(reading.names[n]);
+        const qint64 hash = qint64(reading.nameNumbers[n]);
         if (hash != p.ownName)
             p.links.push_back(hash);
     }

@@ -258,27 +258,9 @@ std::string NameKey(std::string_view utf8)
     return NameKey(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
 
-qint64 NameHashOfName(std::string_view utf8)
-{
-    // An ASCII name (a store's names, mostly) folded as it is hashed, without a key made first.
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return NameHash(NameKey(utf8));
-        h ^= static_cast<unsigned char>(FoldAscii(c));
-        h *= 1099511628211ull;
-    }
-    return qint64(h);
-}
-
 qint64 NameHash(std::string_view key)
 {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : key) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return qint64(h);
+    return qint64(History::FoldedNameNumber(key));
 }
 
 bool HasNameKey(QByteArrayView utf8, std::string_view key)

@@ -1,6 +1,11 @@
 #include "sessions/SessionPacking.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -51,20 +56,36 @@ TEST(ReadState, OpenLogonsComeBackWithTheirNamesInAnyScript)
     }
 }
 
-// A name's number in the names table, worked out from its UTF-8 as it is hashed, is the number
-// of its key, in any script and case.
-TEST(NameHash, OfANameIsTheHashOfItsKey)
+// The numbers a reading gives its names, worked out as the names are folded, are the names
+// table's numbers of their keys: names read from bytes and from text, in any script and case.
+TEST(NameHash, AReadingsNameNumbersAreTheNumbersOfTheirKeys)
 {
-    for (const QString& name : {QStringLiteral("user08180"), QStringLiteral("PC-042"), QStringLiteral("Pc-042"),
-                                QStringLiteral("ŁUKASZ"), QStringLiteral("Łukasz"), QStringLiteral("ОЛЬГА"),
-                                QStringLiteral("日本"), QStringLiteral("JOSÉ"), QStringLiteral("Straße"), QString()}) {
-        const QByteArray utf8 = name.toUtf8();
-        EXPECT_EQ(Sessions::NameHashOfName(std::string_view(utf8.constData(), std::size_t(utf8.size()))),
-                  Sessions::NameHash(Sessions::NameKey(name)))
-            << name.toStdString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("u.LOG"));
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("\xEF\xBB\xBF"
+              "[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC-042\" User=\"jdupont\"\r\n"
+              "[LOGON] 02/01/2024 09:00:00 Server=\"DC1\" Computer=\"pc-042\" User=\"Łukasz\"\r\n"
+              "[LOGON] 02/01/2024 10:00:00 Server=\"dc1\" Computer=\"ПК-1\" User=\"ОЛЬГА\"\r\n"
+              "[LOGON] 02/01/2024 11:00:00 Server=\"DC1\" Computer=\"日本\" User=\"JOSÉ\"\r\n"
+              "[LOGON] 02/01/2024 12:00:00 Server=\"DC1\" Computer=\"PC-042\" User=\"Straße\"\r\n");
+    log.close();
+    for (const Sessions::LineReading lines : {Sessions::LineReading::Fast, Sessions::LineReading::Plain}) {
+        const Sessions::LogReading reading = Sessions::ReadLogSessions(path, nullptr, nullptr, lines);
+        ASSERT_EQ(reading.status, Sessions::ReadStatus::Done);
+        ASSERT_EQ(reading.nameNumbers.size(), reading.names.size());
+        ASSERT_GE(reading.names.size(), 11u);
+        std::map<std::string, qint64> byKey;
+        for (std::size_t i = 0; i < reading.names.size(); ++i) {
+            const std::string key = Sessions::NameKey(std::string_view(reading.names[i]));
+            EXPECT_EQ(qint64(reading.nameNumbers[i]), Sessions::NameHash(key)) << reading.names[i];
+            byKey[key] = qint64(reading.nameNumbers[i]);
+        }
+        EXPECT_EQ(byKey.count("pc-042"), 1u);
+        EXPECT_EQ(byKey.count("łukasz"), 1u);
     }
-    EXPECT_EQ(Sessions::NameHashOfName("PC-042"), Sessions::NameHashOfName("pc-042"));
-    EXPECT_EQ(Sessions::NameHashOfName("ŁUKASZ"), Sessions::NameHashOfName("łukasz"));
 }
 
 } // namespace

@@ -27,6 +27,18 @@ namespace History {
 using WallSeconds = qint64;
 
 WallSeconds ToWallSeconds(QDate date, QTime time);
+
+// A name's number: FNV-1a of its case-folded UTF-8, the same in every run. The builder works it
+// out as it folds each name, and the session index keys its names table by it.
+inline std::uint64_t FoldedNameNumber(std::string_view folded)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : folded) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
 QDateTime FromWallSeconds(WallSeconds seconds); // a UTC QDateTime showing the wall-clock time
 
 inline constexpr WallSeconds kNoTime = INT64_MIN;
@@ -102,6 +114,8 @@ public:
     std::vector<std::string> namesUtf8() const;
     // The same, into `out` (cleared first): its room is reused.
     void namesUtf8(std::vector<std::string>& out) const;
+    // FoldedNameNumber() of every name met so far, by their numbers, into `out` (cleared first).
+    void nameNumbers(std::vector<std::uint64_t>& out) const;
 
     const QStringList& names() const
     {
@@ -151,6 +165,8 @@ private:
     // The number of a name's case-folded spelling (its UTF-8 in key_), given when it is first
     // met; or -1 when no name met so far folds to it.
     int foldNumber(bool add);
+    // The table's hash of key_, and its FoldedNameNumber() in *number.
+    static std::size_t foldHash(const std::string& key, std::uint64_t* number);
     // The same, of a name read from its bytes, which must not be added: a logoff's.
     int foldNumberOfBytes(std::string_view name, const LastName& last);
     static std::uint64_t pairKey(int userFold, int computerFold)
@@ -186,6 +202,7 @@ private:
     // by the two numbers. Lines then pair by numbers, without folding their names again.
     FlatStringMap foldedNames_; // case-folded UTF-8 -> its number
     std::vector<int> foldOf_;   // by name index
+    std::vector<std::uint64_t> foldNumbers_; // by fold number: FoldedNameNumber() of the spelling
     std::vector<int> byteNameOfFold_; // by fold number: the first name read from bytes so spelled, or -1
     int folds_ = 0;
     FlatNumberMap pairIndex_;   // pairKey() -> slot in pairs_

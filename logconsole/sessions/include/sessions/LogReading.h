@@ -62,6 +62,7 @@ struct LogReading {
     FileStamp stamp;        // of the file as read
     ResumePoint resume;
     std::vector<std::string> names; // every user, computer and server name met, in UTF-8
+    std::vector<std::uint64_t> nameNumbers; // beside names: History::FoldedNameNumber() of each
     std::vector<FoundSession> sessions;
     qint64 bytesRead = 0;
 };

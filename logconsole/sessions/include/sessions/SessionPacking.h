@@ -29,11 +29,10 @@ bool UnpackSessions(QByteArrayView blob, SessionBlock* out);
 // A user or computer name as the names table keys it: case-folded, in UTF-8.
 std::string NameKey(const QString& name);
 std::string NameKey(std::string_view utf8);
-// A key's number in the names table: FNV-1a, the same in every run. Two names with one number
-// only make a question read a log more.
+// A key's number in the names table: FNV-1a (History::FoldedNameNumber), the same in every run.
+// Two names with one number only make a question read a log more. A reading gives its names'
+// numbers already worked out (LogReading::nameNumbers).
 qint64 NameHash(std::string_view key);
-// NameHash(NameKey(utf8)), of a name given in UTF-8.
-qint64 NameHashOfName(std::string_view utf8);
 // Whether a name given in UTF-8 has that key.
 bool HasNameKey(QByteArrayView utf8, std::string_view key);
 

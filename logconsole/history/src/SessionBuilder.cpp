@@ -14,16 +14,13 @@ void AppendUtf8(std::string& out, const QString& text)
 }
 
 // Case folding of ASCII is its lower case: the same key as the text reader's for these names.
-void AppendAsciiFolded(std::string& out, std::string_view text)
+// Copied, then lowered in place, in the key's room made once: this runs for each name a log
+// meets.
+void AssignAsciiFolded(std::string& out, std::string_view text)
 {
-    // In room made once: this runs twice on every session line of a store.
-    const std::size_t at = out.size();
-    out.resize(at + text.size());
-    char* to = out.data() + at;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        to[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    }
+    out.assign(text.data(), text.size());
+    for (char& c : out)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
 } // namespace
@@ -128,8 +125,7 @@ int SessionBuilder::internBytes(std::string_view name)
 {
     // Looked up by its case-folded spelling first: a log mostly spells each name one way, so the
     // first name read from bytes with that spelling answers, and a new name costs one look-up.
-    key_.clear();
-    AppendAsciiFolded(key_, name);
+    AssignAsciiFolded(key_, name);
     std::uint64_t number = 0;
     const std::size_t keyHash = foldHash(key_, &number);
     int fold = foldedNames_.find(key_, keyHash);
@@ -184,8 +180,7 @@ int SessionBuilder::foldNumberOfBytes(std::string_view name, const LastName& las
 {
     if (last.index >= 0 && name == last.bytes)
         return foldOf_[std::size_t(last.index)];
-    key_.clear();
-    AppendAsciiFolded(key_, name);
+    AssignAsciiFolded(key_, name);
     return foldNumber(false);
 }
 

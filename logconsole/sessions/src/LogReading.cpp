@@ -28,9 +28,11 @@ thread_local SpareRoom spareRoom;
 constexpr std::size_t kKeptSessions = 1 << 16;
 constexpr std::size_t kKeptNames = 1 << 16;
 
+// Without waiting: a log replaced by a pipe since it was listed opens at once, and is then
+// found not to be a file.
 FileDescriptor OpenForReading(const QString& path)
 {
-    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    return FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 }
 
 // Reads [offset, offset + length) whole, or gives nothing.

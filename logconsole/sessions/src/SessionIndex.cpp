@@ -429,9 +429,6 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
         return result;
     };
 
-    const std::vector<ListedLog> listed = ListStoreLogs(storePath_, folders_);
-    result.logs = int(listed.size());
-
     qint64 dataVersion = -1;
     {
         Statement version = db_.prepare("PRAGMA data_version");
@@ -459,6 +456,10 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
             return fail();
     }
     known_.clear();
+    // An empty file compares no stamps: the listing takes what the folders say are files.
+    const std::vector<ListedLog> listed =
+        ListStoreLogs(storePath_, folders_, stored.isEmpty() ? Stamps::NotWanted : Stamps::Wanted);
+    result.logs = int(listed.size());
     // What this update writes, applied to `stored` at the end (the jobs point into it).
     std::vector<std::pair<QString, StoredLog>> newState;
     QStringList dropped;

@@ -858,6 +858,40 @@ TEST(SessionIndexUnavailable, CacheFolderThatIsAFileLeavesNoIndex)
     EXPECT_FALSE(QFileInfo::exists(options.cacheFolder));
 }
 
+// Only regular files, and links to them, are logs: a pipe named .LOG would block its reader, a
+// folder or a dangling link named .LOG is not a log. So on the first build (which takes the
+// folders' word for what is a file) and on the updates after it (which look at each).
+TEST(SessionIndexListing, OnlyRegularFilesAndLinksToThemAreLogs)
+{
+    Fixture f;
+    MakeFolders(f.root());
+    const QByteArray line = "[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC042\" User=\"ann\"\r\n";
+    Write(f.root() + "USERS/ann.LOG", line);
+    Write(f.root() + "COMPUTERS/PC042.LOG", line);
+    Write(f.root() + "elsewhere.txt", line);
+    const auto path = [&](const char* name) { return QFile::encodeName(f.root() + name); };
+    ASSERT_EQ(mkfifo(path("COMPUTERS/PIPE.LOG").constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkdir(f.root() + "USERS/folder.LOG"));
+    ASSERT_EQ(symlink(path("elsewhere.txt").constData(), path("USERS/linked.LOG").constData()), 0);
+    ASSERT_EQ(symlink(path("gone.txt").constData(), path("USERS/dangling.LOG").constData()), 0);
+
+    const auto index = f.makeIndex();
+    ASSERT_TRUE(index->open());
+    const std::atomic<bool> cancel{false};
+    const Sessions::UpdateResult first = index->update(cancel);
+    EXPECT_EQ(first.outcome, Sessions::UpdateResult::Outcome::UpToDate) << qPrintable(first.error);
+    EXPECT_EQ(first.logs, 3);
+    EXPECT_EQ(first.readWhole, 3);
+    EXPECT_TRUE(first.unreadableLogs.isEmpty()) << qPrintable(first.unreadableLogs.join(' '));
+
+    Write(f.root() + "elsewhere.txt", line + line);
+    const Sessions::UpdateResult next = index->update(cancel);
+    EXPECT_EQ(next.outcome, Sessions::UpdateResult::Outcome::UpToDate) << qPrintable(next.error);
+    EXPECT_EQ(next.logs, 3);
+    EXPECT_EQ(next.readAppended + next.readWhole, 1);
+    EXPECT_TRUE(next.unreadableLogs.isEmpty());
+}
+
 TEST(SessionIndexUnprivileged, ReadOnlyCacheFolderLeavesNoIndex)
 {
     if (geteuid() == 0)

@@ -30,6 +30,12 @@ struct ListedLog {
     FileStamp stamp;
 };
 
-std::vector<ListedLog> ListStoreLogs(const QString& storePath, const std::vector<StoreFolder>& folders);
+// Without stamps (a first build, which compares nothing), a file the folder lists as regular is
+// taken as it stands, and only links and files of an unknown type are looked at; their stamps
+// are left empty.
+enum class Stamps { Wanted, NotWanted };
+
+std::vector<ListedLog> ListStoreLogs(const QString& storePath, const std::vector<StoreFolder>& folders,
+                                     Stamps stamps = Stamps::Wanted);
 
 } // namespace Sessions

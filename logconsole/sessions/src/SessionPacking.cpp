@@ -151,12 +151,9 @@ QByteArray PackSessions(const std::vector<std::string>& names, const std::vector
         }
         return std::uint64_t(n);
     };
-    qsizetype count = 0;
-    for (const FoundSession& s : sessions)
-        count += s.provisional == provisional;
-
-    // Written in place: at most ten bytes a number, eleven numbers a session.
-    const std::size_t room = 16 + std::size_t(count) * 130;
+    // Written in place: at most ten bytes a number, eleven numbers a session (room for all of
+    // them, rather than a pass to count the ones packed).
+    const std::size_t room = 16 + sessions.size() * 130;
     std::vector<char> ownRecords;
     std::vector<char>& out = room <= kKeptRecordBytes ? keptRecords : ownRecords;
     if (out.size() < room)
@@ -164,9 +161,11 @@ QByteArray PackSessions(const std::vector<std::string>& names, const std::vector
     Writer records(out.data());
     FoundSession before;
     before.logonLine.offset = 0;
+    qsizetype count = 0;
     for (const FoundSession& s : sessions) {
         if (s.provisional != provisional)
             continue;
+        ++count;
         records.putSigned(s.startLine - before.startLine);
         records.putSigned(s.logonLine.offset - before.logonLine.offset);
         records.putUnsigned(std::uint32_t(s.logonLine.length));

@@ -39,19 +39,18 @@ void SessionBuilder::nameBytesNames() const
 {
     for (; namedUpTo_ < log_.names.size(); ++namedUpTo_) {
         const std::string& bytes = nameBytes_[std::size_t(namedUpTo_)];
-        if (!bytes.empty() && log_.names[namedUpTo_].isNull()) // nameText() may have made it
+        if (!bytes.empty())
             log_.names[namedUpTo_] = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
 }
 
-QString SessionBuilder::nameText(int index) const
+std::string SessionBuilder::nameUtf8(int index) const
 {
-    // Made once and then shared: a log's open logons mostly name the same user or computer.
-    QString& name = log_.names[index];
     const std::string& bytes = nameBytes_[std::size_t(index)];
-    if (name.isNull() && !bytes.empty())
-        name = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    return name;
+    if (!bytes.empty())
+        return bytes; // ASCII
+    const QByteArray utf8 = log_.names[index].toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
 }
 
 std::vector<std::string> SessionBuilder::namesUtf8() const
@@ -81,14 +80,8 @@ void SessionBuilder::namesUtf8(std::vector<std::string>& names) const
 {
     names.clear();
     names.reserve(nameBytes_.size());
-    for (std::size_t i = 0; i < nameBytes_.size(); ++i) {
-        if (!nameBytes_[i].empty()) {
-            names.push_back(nameBytes_[i]); // ASCII
-        } else {
-            const QByteArray utf8 = log_.names[qsizetype(i)].toUtf8();
-            names.emplace_back(utf8.constData(), std::size_t(utf8.size()));
-        }
-    }
+    for (std::size_t i = 0; i < nameBytes_.size(); ++i)
+        names.push_back(nameUtf8(int(i)));
 }
 
 int SessionBuilder::intern(const QString& name)
@@ -355,7 +348,7 @@ std::vector<SessionBuilder::WaitingLogon> SessionBuilder::waitingLogons() const
     for (const std::size_t slot : order) {
         const Pending& pending = pairs_[slot].pending;
         const Session& s = pending.session;
-        waiting.push_back({s, nameText(s.user), nameText(s.computer), nameText(s.server), pending.logonLine, pending.place});
+        waiting.push_back({s, nameUtf8(s.user), nameUtf8(s.computer), nameUtf8(s.server), pending.logonLine, pending.place});
     }
     return waiting;
 }
@@ -369,9 +362,9 @@ void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
         pending.session.end = kNoTime;
         pending.session.endedBefore = kNoTime;
         pending.session.endLine = -1;
-        pending.session.user = intern(w.user);
-        pending.session.computer = intern(w.computer);
-        pending.session.server = intern(w.server);
+        pending.session.user = intern(QString::fromStdString(w.user));
+        pending.session.computer = intern(QString::fromStdString(w.computer));
+        pending.session.server = intern(QString::fromStdString(w.server));
         if (listener_)
             pending.logonLine = w.logonLine;
         pending.place = w.place;

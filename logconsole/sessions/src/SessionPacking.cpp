@@ -27,32 +27,12 @@ public:
         std::memcpy(p_, bytes.data(), bytes.size());
         p_ += bytes.size();
     }
-    // A name in UTF-8; ASCII (all a store's names, mostly) without a copy made first.
-    void putText(const QString& text)
-    {
-        const qsizetype n = text.size();
-        const QChar* c = text.constData();
-        if (std::any_of(c, c + n, [](QChar ch) { return ch.unicode() >= 0x80; })) {
-            const QByteArray utf8 = text.toUtf8();
-            putBytes(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-            return;
-        }
-        putUnsigned(std::uint64_t(n));
-        for (qsizetype i = 0; i < n; ++i)
-            *p_++ = char(c[i].unicode());
-    }
     qsizetype written(const char* start) const { return qsizetype(p_ - start); }
 
 private:
     char* p_;
 };
 
-// Room a name takes at most once written: its length and its UTF-8 (three bytes at most a
-// UTF-16 unit).
-qsizetype TextRoom(const QString& text)
-{
-    return 10 + text.size() * 3;
-}
 
 // Case folding of ASCII is its lower case.
 char FoldAscii(char c)
@@ -284,7 +264,7 @@ QByteArray PackReadState(const ResumePoint& p)
     // Written in place, in room made once for the most it can take.
     qsizetype room = 60 + p.headCheck.size() + p.tailCheck.size();
     for (const History::SessionBuilder::WaitingLogon& w : p.waiting)
-        room += TextRoom(w.user) + TextRoom(w.computer) + TextRoom(w.server) + 50;
+        room += qsizetype(w.user.size() + w.computer.size() + w.server.size()) + 80;
     QByteArray out(room, Qt::Uninitialized);
     Writer put(out.data());
     put.putUnsigned(std::uint64_t(p.offset));
@@ -298,9 +278,9 @@ QByteArray PackReadState(const ResumePoint& p)
     put.putBytes(std::string_view(p.tailCheck.constData(), std::size_t(p.tailCheck.size())));
     put.putUnsigned(std::uint64_t(p.waiting.size()));
     for (const History::SessionBuilder::WaitingLogon& w : p.waiting) {
-        put.putText(w.user);
-        put.putText(w.computer);
-        put.putText(w.server);
+        put.putBytes(w.user);
+        put.putBytes(w.computer);
+        put.putBytes(w.server);
         put.putSigned(w.session.start);
         put.putUnsigned(std::uint64_t(w.session.startLine));
         put.putUnsigned(std::uint64_t(w.session.marker));
@@ -354,9 +334,10 @@ bool UnpackReadState(QByteArrayView blob, ResumePoint* out)
     const qsizetype waiting = in.count();
     for (qsizetype i = 0; i < waiting && in.ok(); ++i) {
         History::SessionBuilder::WaitingLogon w;
-        w.user = QString::fromUtf8(in.bytes());
-        w.computer = QString::fromUtf8(in.bytes());
-        w.server = QString::fromUtf8(in.bytes());
+        for (std::string* name : {&w.user, &w.computer, &w.server}) {
+            const QByteArrayView bytes = in.bytes();
+            name->assign(bytes.data(), std::size_t(bytes.size()));
+        }
         w.session.start = in.signedValue();
         w.session.startLine = qint64(in.unsignedValue());
         const std::uint64_t marker = in.unsignedValue();

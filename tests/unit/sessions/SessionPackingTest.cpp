@@ -10,7 +10,7 @@
 namespace {
 
 // The logons still open go into a log's read state with their names; whatever the script of a
-// name, it comes back as it went in (ASCII names take a way of their own).
+// name, it comes back as it went in.
 TEST(ReadState, OpenLogonsComeBackWithTheirNamesInAnyScript)
 {
     Sessions::ResumePoint point;
@@ -25,9 +25,9 @@ TEST(ReadState, OpenLogonsComeBackWithTheirNamesInAnyScript)
                                QStringLiteral("日本"), QStringLiteral("José"), QString(), QStringLiteral("PC-042")};
     for (qsizetype i = 0; i < names.size(); ++i) {
         History::SessionBuilder::WaitingLogon w;
-        w.user = names[i];
-        w.computer = names[(i + 1) % names.size()];
-        w.server = names[(i + 2) % names.size()];
+        w.user = names[i].toStdString();
+        w.computer = names[(i + 1) % names.size()].toStdString();
+        w.server = names[(i + 2) % names.size()].toStdString();
         w.session.start = 1420070400 + i;
         w.session.startLine = 10 + i;
         w.session.marker = History::LogonMarker::Dot;

@@ -127,9 +127,9 @@ public:
     // stops part-way through a log keeps, so that it can go on later from the same point.
     struct WaitingLogon {
         Session session; // user, computer and server are not used here
-        QString user;
-        QString computer;
-        QString server;
+        std::string user; // in UTF-8, as they are kept
+        std::string computer;
+        std::string server;
         QString logonLine;  // with a SessionListener
         LinePlace place;    // with a PlaceListener
     };
@@ -175,7 +175,7 @@ private:
     }
     // Names met in lines read from their bytes become QStrings only when asked for.
     void nameBytesNames() const;
-    QString nameText(int index) const;
+    std::string nameUtf8(int index) const;
     void finishPairs();
     // A logon or logoff at `at` of the pair `key` (pairKey(), or -1: a name no logon gave);
     // makeLogon fills a logon's names and text.

@@ -1,10 +1,12 @@
 // The session index's reading of a log in two goes: the first part of the file read, the rest
 // appended (the cut anywhere: inside a line, between CR and LF, inside a UTF-16 unit), then read
 // on from the resume point. Its sessions must be those of reading the whole file at once, and
-// those of reading it with every line decoded.
+// those of reading it with every line decoded. Packed as they are decided, the sessions of the
+// rest give the blocks that packing its list gives.
 #include "FuzzCheck.h"
 
 #include "sessions/LogReading.h"
+#include "sessions/SessionPacking.h"
 
 #include <QFile>
 
@@ -25,6 +27,32 @@ std::vector<Row> Rows(const Sessions::LogReading& reading, bool withProvisional)
                             s.marker, s.logonLine.offset, s.logonLine.length});
     }
     return rows;
+}
+
+// The reading kept packed gives what packing the listed reading gives.
+void CheckPacked(const QString& path, const Sessions::ResumePoint* from, const Sessions::LogReading& listed)
+{
+    const Sessions::LogReading packed = Sessions::ReadLogSessions(path, from, nullptr, Sessions::LineReading::Fast,
+                                                                  Sessions::SessionsKept::Packed);
+    FUZZ_CHECK(packed.status == listed.status && packed.names == listed.names, "the packed reading read otherwise");
+    bool settled = false, provisional = false;
+    qint64 settledOpen = 0, provisionalOpen = 0;
+    std::vector<char> named(listed.names.size(), 0);
+    for (const Sessions::FoundSession& s : listed.sessions) {
+        (s.provisional ? provisional : settled) = true;
+        if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
+            ++(s.provisional ? provisionalOpen : settledOpen);
+        if (s.startLine >= listed.firstLine)
+            named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
+    }
+    FUZZ_CHECK(packed.packed.settled == (settled ? Sessions::PackSessions(listed.names, listed.sessions, false) : QByteArray()),
+               "settled sessions packed otherwise");
+    FUZZ_CHECK(packed.packed.provisional ==
+                   (provisional ? Sessions::PackSessions(listed.names, listed.sessions, true) : QByteArray()),
+               "provisional sessions packed otherwise");
+    FUZZ_CHECK(packed.packed.settledOpen == settledOpen && packed.packed.provisionalOpen == provisionalOpen,
+               "open sessions counted otherwise");
+    FUZZ_CHECK(packed.packed.named == named, "names marked otherwise");
 }
 
 } // namespace
@@ -48,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(rest.status == Sessions::ReadStatus::Done, "the rest cannot be read");
     // Until the byte-order mark is whole the encoding is not known: then it reads from the start.
     FUZZ_CHECK(rest.fromStart == (cut < 3), "cut at " << cut << ", read from the start: " << rest.fromStart);
+    CheckPacked(path, &first.resume, rest);
     const Sessions::LogReading whole = Sessions::ReadLogSessions(path, nullptr, nullptr);
 
     std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : Rows(first, false);

@@ -1,5 +1,6 @@
 #include "sessions/LogReading.h"
 
+#include "sessions/SessionPacking.h"
 #include "viewer/FileDescriptor.h"
 
 #include <QCryptographicHash>
@@ -75,7 +76,7 @@ bool StillHolds(int fd, qint64 size, const ResumePoint& from, qint64& counted)
 } // namespace
 
 LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel,
-                           LineReading lines)
+                           LineReading lines, SessionsKept kept)
 {
     LogReading reading;
     const FileDescriptor file = OpenForReading(path);
@@ -103,6 +104,9 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     struct Sink {
         LogReading* reading = nullptr;
         bool provisional = false; // past the resume point
+        bool packed = false;
+        SessionPacker settled;
+        SessionPacker provisionalOnes;
     };
     thread_local Sink sink;
     thread_local History::SessionBuilder builder(
@@ -119,9 +123,26 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
             found.marker = int(s.marker);
             found.logonLine = logonLine;
             found.provisional = sink.provisional;
-            sink.reading->sessions.push_back(found);
+            if (!sink.packed) {
+                sink.reading->sessions.push_back(found);
+                return;
+            }
+            PackedSessions& packed = sink.reading->packed;
+            (found.provisional ? sink.provisionalOnes : sink.settled).add(found);
+            if (s.isStillOpen())
+                ++(found.provisional ? packed.provisionalOpen : packed.settledOpen);
+            if (found.startLine >= sink.reading->firstLine) {
+                const std::size_t most = std::size_t(std::max(found.user, found.computer));
+                if (packed.named.size() <= most)
+                    packed.named.resize(most + 1, 0);
+                packed.named[std::size_t(found.user)] = packed.named[std::size_t(found.computer)] = 1;
+            }
         });
-    sink = {&reading, false};
+    sink.reading = &reading;
+    sink.provisional = false;
+    sink.packed = kept == SessionsKept::Packed;
+    sink.settled.clear();
+    sink.provisionalOnes.clear();
     builder.clear(); // whatever a reading that stopped part-way left
 
     std::optional<LineSplitter> splitter;
@@ -219,7 +240,17 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     }
     builder.namesUtf8(reading.names);
     builder.nameNumbers(reading.nameNumbers);
-    builder.finishWithoutNames();
+    builder.finishWithoutNames(); // the logons still waiting are decided: open, provisional
+    if (sink.packed) {
+        PackedSessions& packed = reading.packed;
+        if (!sink.settled.empty())
+            packed.settled = sink.settled.finish(reading.names);
+        if (!sink.provisionalOnes.empty())
+            packed.provisional = sink.provisionalOnes.finish(reading.names);
+        packed.named.resize(reading.names.size(), 0);
+        sink.settled.shrink();
+        sink.provisionalOnes.shrink();
+    }
 
     // The checks of the next reading, from the bytes read here where they are still at hand.
     resume.headLength = std::min(size, kHeadCheckBytes);

@@ -87,29 +87,22 @@ struct Prepared {
     std::vector<qint64> links; // of its users' and computers' names, its own left out
 };
 
-Prepared Prepare(const ListedLog& log, const LogReading& reading)
+// The reading's sessions were packed as they were decided (SessionsKept::Packed).
+Prepared Prepare(const ListedLog& log, LogReading& reading)
 {
     Prepared p;
     if (reading.status != ReadStatus::Done)
         return p;
-    bool settled = false, provisional = false;
-    thread_local std::vector<char> named; // room kept for the thread's next log
-    named.assign(reading.names.size(), 0);
-    for (const FoundSession& s : reading.sessions) {
-        (s.provisional ? provisional : settled) = true;
-        if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
-            ++(s.provisional ? p.provisionalOpen : p.settledOpen);
-        // Servers are never asked about: only users and computers are linked, once, when their
-        // logon line is first read.
-        if (s.startLine >= reading.firstLine)
-            named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
-    }
-    if (settled)
-        p.settled = PackSessions(reading.names, reading.sessions, false);
-    if (provisional)
-        p.provisional = PackSessions(reading.names, reading.sessions, true);
+    PackedSessions& packed = reading.packed;
+    p.settled = std::move(packed.settled);
+    p.provisional = std::move(packed.provisional);
+    p.settledOpen = packed.settledOpen;
+    p.provisionalOpen = packed.provisionalOpen;
     p.state = PackReadState(reading.resume);
     p.ownName = NameHash(NameKey(log.entry));
+    // Servers are never asked about: only users and computers are linked, once, when their
+    // logon line is first read.
+    const std::vector<char>& named = packed.named;
     p.links.reserve(std::size_t(std::count(named.begin(), named.end(), 1)));
     for (std::size_t n = 0; n < named.size(); ++n) {
         if (!named[n])
@@ -574,7 +567,8 @@ UpdateResult SessionIndex::runUpdate(const std::atomic<bool>& cancel, const Prog
                     index = next++;
                 }
                 const Job& job = jobs[index];
-                LogReading reading = ReadLogSessions(job.log->path, job.from ? &*job.from : nullptr, &cancel);
+                LogReading reading = ReadLogSessions(job.log->path, job.from ? &*job.from : nullptr, &cancel,
+                                                     LineReading::Fast, SessionsKept::Packed);
                 Prepared prepared = Prepare(*job.log, reading);
                 // Freed or kept here, where the next reading reuses the room: the writer needs
                 // only the packed forms.

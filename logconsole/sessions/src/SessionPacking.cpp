@@ -112,71 +112,87 @@ constexpr int kHasEndedBefore = 8;
 
 } // namespace
 
+void SessionPacker::clear()
+{
+    recordBytes_ = 0;
+    renumbered_.clear();
+    used_.clear();
+    count_ = 0;
+    before_ = FoundSession();
+    before_.logonLine.offset = 0;
+}
+
+void SessionPacker::add(const FoundSession& s)
+{
+    // Room for one more: at most ten bytes a number, eleven numbers a session.
+    constexpr std::size_t kMostBytes = 11 * 10;
+    if (recordBytes_ + kMostBytes > records_.size())
+        records_.resize(std::max(records_.size() * 2, recordBytes_ + kMostBytes + 4096));
+    Writer records(records_.data() + recordBytes_);
+    records.putSigned(s.startLine - before_.startLine);
+    records.putSigned(s.logonLine.offset - before_.logonLine.offset);
+    records.putUnsigned(std::uint32_t(s.logonLine.length));
+    records.putSigned(s.start - before_.start);
+    const bool hasEnd = s.end != History::kNoTime;
+    const bool hasEndedBefore = s.endedBefore != History::kNoTime;
+    records.putUnsigned(std::uint64_t(s.marker & 3) | (hasEnd ? kHasEnd : 0) | (hasEndedBefore ? kHasEndedBefore : 0));
+    records.putSigned(s.endLine - s.startLine);
+    if (hasEnd)
+        records.putSigned(s.end - s.start);
+    if (hasEndedBefore)
+        records.putSigned(s.endedBefore - s.start);
+    records.putUnsigned(number(s.user));
+    records.putUnsigned(number(s.computer));
+    records.putUnsigned(number(s.server));
+    recordBytes_ += std::size_t(records.written(records_.data() + recordBytes_));
+    before_ = s;
+    ++count_;
+}
+
+std::uint64_t SessionPacker::number(int name)
+{
+    // The block's names are numbered in the order its sessions first use them.
+    if (std::size_t(name) >= renumbered_.size())
+        renumbered_.resize(std::size_t(name) + 1, -1);
+    int& n = renumbered_[std::size_t(name)];
+    if (n < 0) {
+        n = int(used_.size());
+        used_.push_back(name);
+    }
+    return std::uint64_t(n);
+}
+
+QByteArray SessionPacker::finish(const std::vector<std::string>& names) const
+{
+    // The names and the count go first, in room made once.
+    qsizetype headRoom = 20;
+    for (const int name : used_)
+        headRoom += 10 + qsizetype(names[std::size_t(name)].size());
+    QByteArray packed(headRoom + qsizetype(recordBytes_), Qt::Uninitialized);
+    Writer head(packed.data());
+    head.putUnsigned(std::uint64_t(used_.size()));
+    for (const int name : used_)
+        head.putBytes(names[std::size_t(name)]);
+    head.putUnsigned(std::uint64_t(count_));
+    const qsizetype headBytes = head.written(packed.data());
+    if (recordBytes_ > 0)
+        std::memcpy(packed.data() + headBytes, records_.data(), recordBytes_);
+    packed.truncate(headBytes + qsizetype(recordBytes_));
+    return packed;
+}
+
 QByteArray PackSessions(const std::vector<std::string>& names, const std::vector<FoundSession>& sessions, bool provisional)
 {
     // Room kept from one block to the next on each thread: a store's build packs thousands of
-    // blocks, and new room for each cost the allocator more than the packing. Room beyond
-    // kKeptRecordBytes, for a log of millions of sessions, is made for that block alone.
-    constexpr std::size_t kKeptRecordBytes = std::size_t(1) << 20;
-    thread_local std::vector<int> renumbered;
-    thread_local std::vector<const std::string*> used;
-    thread_local std::vector<char> keptRecords;
-    renumbered.assign(names.size(), -1);
-    used.clear();
-    auto number = [&](int name) {
-        int& n = renumbered[std::size_t(name)];
-        if (n < 0) {
-            n = int(used.size());
-            used.push_back(&names[std::size_t(name)]);
-        }
-        return std::uint64_t(n);
-    };
-    // Written in place: at most ten bytes a number, eleven numbers a session (room for all of
-    // them, rather than a pass to count the ones packed).
-    const std::size_t room = 16 + sessions.size() * 130;
-    std::vector<char> ownRecords;
-    std::vector<char>& out = room <= kKeptRecordBytes ? keptRecords : ownRecords;
-    if (out.size() < room)
-        out.resize(room);
-    Writer records(out.data());
-    FoundSession before;
-    before.logonLine.offset = 0;
-    qsizetype count = 0;
+    // blocks, and new room for each cost the allocator more than the packing.
+    thread_local SessionPacker packer;
+    packer.clear();
     for (const FoundSession& s : sessions) {
-        if (s.provisional != provisional)
-            continue;
-        ++count;
-        records.putSigned(s.startLine - before.startLine);
-        records.putSigned(s.logonLine.offset - before.logonLine.offset);
-        records.putUnsigned(std::uint32_t(s.logonLine.length));
-        records.putSigned(s.start - before.start);
-        const bool hasEnd = s.end != History::kNoTime;
-        const bool hasEndedBefore = s.endedBefore != History::kNoTime;
-        records.putUnsigned(std::uint64_t(s.marker & 3) | (hasEnd ? kHasEnd : 0) | (hasEndedBefore ? kHasEndedBefore : 0));
-        records.putSigned(s.endLine - s.startLine);
-        if (hasEnd)
-            records.putSigned(s.end - s.start);
-        if (hasEndedBefore)
-            records.putSigned(s.endedBefore - s.start);
-        records.putUnsigned(number(s.user));
-        records.putUnsigned(number(s.computer));
-        records.putUnsigned(number(s.server));
-        before = s;
+        if (s.provisional == provisional)
+            packer.add(s);
     }
-    const qsizetype recordBytes = records.written(out.data());
-    // The names and the count go first, in room made once.
-    qsizetype headRoom = 20;
-    for (const std::string* name : used)
-        headRoom += 10 + qsizetype(name->size());
-    QByteArray packed(headRoom + recordBytes, Qt::Uninitialized);
-    Writer head(packed.data());
-    head.putUnsigned(std::uint64_t(used.size()));
-    for (const std::string* name : used)
-        head.putBytes(*name);
-    head.putUnsigned(std::uint64_t(count));
-    const qsizetype headBytes = head.written(packed.data());
-    std::memcpy(packed.data() + headBytes, out.data(), std::size_t(recordBytes));
-    packed.truncate(headBytes + recordBytes);
+    QByteArray packed = packer.finish(names);
+    packer.shrink();
     return packed;
 }
 

@@ -267,8 +267,36 @@ TEST(SessionIndexAnswers, GeneratedStoreWholeAndAppendedInPieces)
     EXPECT_EQ(again.bytesRead, 0);
 }
 
+// A reading that packs its sessions as they are decided gives the blocks, counts and names
+// that the same reading kept as a list gives once packed.
+void ExpectPackedAsListed(const QString& path, const Sessions::ResumePoint* from, Sessions::LineReading way,
+                          const Sessions::LogReading& listed, const std::string& where)
+{
+    const Sessions::LogReading packed = Sessions::ReadLogSessions(path, from, nullptr, way, Sessions::SessionsKept::Packed);
+    ASSERT_EQ(packed.status, listed.status) << where;
+    ASSERT_TRUE(packed.sessions.empty()) << where;
+    ASSERT_EQ(packed.names, listed.names) << where;
+    Sessions::PackedSessions want;
+    std::vector<char> named(listed.names.size(), 0);
+    bool settled = false, provisional = false;
+    for (const Sessions::FoundSession& s : listed.sessions) {
+        (s.provisional ? provisional : settled) = true;
+        if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
+            ++(s.provisional ? want.provisionalOpen : want.settledOpen);
+        if (s.startLine >= listed.firstLine)
+            named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
+    }
+    EXPECT_EQ(packed.packed.settled, settled ? Sessions::PackSessions(listed.names, listed.sessions, false) : QByteArray()) << where;
+    EXPECT_EQ(packed.packed.provisional, provisional ? Sessions::PackSessions(listed.names, listed.sessions, true) : QByteArray())
+        << where;
+    EXPECT_EQ(packed.packed.settledOpen, want.settledOpen) << where;
+    EXPECT_EQ(packed.packed.provisionalOpen, want.provisionalOpen) << where;
+    EXPECT_EQ(packed.packed.named, named) << where;
+}
+
 // A log read in two goes (cut at every byte: inside a line, between CR and LF, inside a
-// UTF-16 unit, after a NUL) gives the sessions of reading it once.
+// UTF-16 unit, after a NUL) gives the sessions of reading it once; packed as they come, the
+// blocks of packing them after.
 TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
 {
     std::mt19937 random(7);
@@ -312,6 +340,10 @@ TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
                 Append(path, bytes.mid(cut));
                 const Sessions::LogReading rest = Sessions::ReadLogSessions(path, &first.resume, nullptr, way);
                 ASSERT_EQ(rest.status, Sessions::ReadStatus::Done);
+                const std::string where = "log " + std::to_string(n) + " cut at " + std::to_string(cut);
+                ExpectPackedAsListed(path, &first.resume, way, rest, where);
+                if (HasFailure())
+                    return;
                 // Until the byte-order mark is whole the encoding is not known: then it reads from the start.
                 ASSERT_EQ(rest.fromStart, cut < 3) << "log " << n << " cut at " << cut;
                 std::vector<Row> twoGoes = rest.fromStart ? std::vector<Row>() : rows(first, false);

@@ -55,6 +55,17 @@ struct FoundSession {
 
 enum class ReadStatus { Done, Cancelled, Failed };
 
+// A reading's sessions as the index stores them, packed as they are decided: the blocks
+// PackSessions makes of the list of them, without the list.
+struct PackedSessions {
+    QByteArray settled;         // PackSessions(names, sessions, false); empty when there are none
+    QByteArray provisional;     // PackSessions(names, sessions, true); empty when there are none
+    qint64 settledOpen = 0;     // sessions still open (no logoff, no later logon) among each
+    qint64 provisionalOpen = 0;
+    std::vector<char> named;    // by name: 1 when a session logged on at or after firstLine names
+                                // it as its user or computer
+};
+
 struct LogReading {
     ReadStatus status = ReadStatus::Failed;
     bool fromStart = true;  // false: appended lines only
@@ -63,9 +74,14 @@ struct LogReading {
     ResumePoint resume;
     std::vector<std::string> names; // every user, computer and server name met, in UTF-8
     std::vector<std::uint64_t> nameNumbers; // beside names: History::FoldedNameNumber() of each
-    std::vector<FoundSession> sessions;
+    std::vector<FoundSession> sessions; // kept as a list
+    PackedSessions packed;              // kept packed
     qint64 bytesRead = 0;
 };
+
+// How a reading keeps its sessions: in a list, or packed as they are decided (the index's way,
+// which writes no list first).
+enum class SessionsKept { List, Packed };
 
 // How lines are read: the usual ones straight from their bytes (the fast way), or every line
 // decoded first (the plain way, the twin the tests and fuzz targets compare it with).
@@ -74,7 +90,7 @@ enum class LineReading { Fast, Plain };
 // Reads the log at path; with `from`, only what follows it, unless the checks show that the log
 // was truncated or rewritten (then from its start).
 LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const std::atomic<bool>* cancel,
-                           LineReading lines = LineReading::Fast);
+                           LineReading lines = LineReading::Fast, SessionsKept kept = SessionsKept::List);
 
 // Keeps the room of a reading's sessions and names for the next reading on this thread, and
 // leaves them empty: a store's build reads thousands of logs, and new room for each cost a page

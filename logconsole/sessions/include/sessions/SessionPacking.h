@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QStringList>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,38 @@ namespace Sessions {
 struct SessionBlock {
     std::vector<QByteArrayView> names; // UTF-8, inside the unpacked blob
     std::vector<FoundSession> sessions;
+};
+
+// A block packed a session at a time, as the sessions come: a reader of a whole store packs
+// them as they are decided, without keeping a list of them first.
+class SessionPacker {
+public:
+    SessionPacker() { clear(); }
+    void clear(); // keeps the room
+    void add(const FoundSession& s);
+    bool empty() const { return count_ == 0; }
+    // The block, with the names (by the numbers the sessions use) it needs.
+    QByteArray finish(const std::vector<std::string>& names) const;
+    // Gives back room grown large for one log of millions of sessions.
+    void shrink()
+    {
+        if (records_.size() > kKeptBytes) {
+            records_ = {};
+            renumbered_ = {};
+            used_ = {};
+        }
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = std::size_t(1) << 20;
+    std::uint64_t number(int name);
+
+    std::vector<char> records_;   // room; the first recordBytes_ are written
+    std::size_t recordBytes_ = 0;
+    std::vector<int> renumbered_; // by the reading's name number: the block's, or -1
+    std::vector<int> used_;       // the reading's name numbers, by the block's
+    qsizetype count_ = 0;
+    FoundSession before_;
 };
 
 // The sessions whose provisional flag is `provisional`, with the names they use.

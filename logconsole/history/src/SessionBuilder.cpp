@@ -140,12 +140,8 @@ int SessionBuilder::internBytes(std::string_view name)
         index = int(log_.names.size());
         log_.names.append(QString());
         nameBytes_.emplace_back(name);
-        if (fold < 0) {
-            fold = folds_++;
-            foldedNames_.insert(key_, keyHash, fold);
-            byteNameOfFold_.push_back(-1);
-            foldNumbers_.push_back(number);
-        }
+        if (fold < 0)
+            fold = addFold(keyHash, number);
         foldOf_.push_back(fold);
     }
     int& first = byteNameOfFold_[std::size_t(fold)];
@@ -163,6 +159,11 @@ int SessionBuilder::foldNumber(bool add)
     const int number = foldedNames_.find(key_, hash);
     if (number >= 0 || !add)
         return number;
+    return addFold(hash, nameNumber);
+}
+
+int SessionBuilder::addFold(std::size_t hash, std::uint64_t nameNumber)
+{
     foldedNames_.insert(key_, hash, folds_);
     byteNameOfFold_.push_back(-1);
     foldNumbers_.push_back(nameNumber);

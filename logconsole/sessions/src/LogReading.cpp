@@ -185,7 +185,8 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     reading.sessions.swap(spareRoom.sessions);
     reading.names.swap(spareRoom.names);
     reading.nameNumbers.swap(spareRoom.nameNumbers);
-    reading.sessions.reserve(std::size_t(std::min<qint64>(size - position, kBlockBytes) / 128));
+    if (!sink.packed)
+        reading.sessions.reserve(std::size_t(std::min<qint64>(size - position, kBlockBytes) / 128));
     QByteArray head;          // the first bytes, when this reading read them
     qint64 blockStart = 0;    // where the bytes now in `block` start in the file
     qint64 blockLength = 0;
@@ -240,7 +241,7 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     }
     builder.namesUtf8(reading.names);
     builder.nameNumbers(reading.nameNumbers);
-    builder.finishWithoutNames(); // the logons still waiting are decided: open, provisional
+    builder.finishWithoutNames(); // the logons still waiting are decided, as open sessions
     if (sink.packed) {
         PackedSessions& packed = reading.packed;
         if (!sink.settled.empty())

@@ -28,6 +28,8 @@ using WallSeconds = qint64;
 
 WallSeconds ToWallSeconds(QDate date, QTime time);
 
+QDateTime FromWallSeconds(WallSeconds seconds); // a UTC QDateTime showing the wall-clock time
+
 // A name's number: FNV-1a of its case-folded UTF-8, the same in every run. The builder works it
 // out as it folds each name, and the session index keys its names table by it.
 inline std::uint64_t FoldedNameNumber(std::string_view folded)
@@ -39,7 +41,6 @@ inline std::uint64_t FoldedNameNumber(std::string_view folded)
     }
     return h;
 }
-QDateTime FromWallSeconds(WallSeconds seconds); // a UTC QDateTime showing the wall-clock time
 
 inline constexpr WallSeconds kNoTime = INT64_MIN;
 
@@ -165,6 +166,8 @@ private:
     // The number of a name's case-folded spelling (its UTF-8 in key_), given when it is first
     // met; or -1 when no name met so far folds to it.
     int foldNumber(bool add);
+    // key_ as a new spelling: its number.
+    int addFold(std::size_t hash, std::uint64_t nameNumber);
     // The table's hash of key_, and its FoldedNameNumber() in *number.
     static std::size_t foldHash(const std::string& key, std::uint64_t* number);
     // The same, of a name read from its bytes, which must not be added: a logoff's.

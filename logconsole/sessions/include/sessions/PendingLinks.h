@@ -88,7 +88,6 @@ private:
         std::uint32_t number = kEmpty; // into names_
     };
     static constexpr std::size_t kKeptNames = std::size_t(1) << 18;
-    static constexpr std::size_t kFirstRoom = 64; // links of a name's list when it first needs room
 
     // The links waiting, appended to their names' lists.
     void sortIn()
@@ -104,13 +103,8 @@ private:
             grouped_[start_[numbers_[i]]++] = logs_[i];
         // start_[n] is now where name n's links end.
         for (std::size_t n = 0, from = 0; n < names_.size(); from = start_[n++]) {
-            if (start_[n] == from)
-                continue;
-            std::vector<qint64>& list = lists_[n];
-            const std::size_t need = list.size() + (start_[n] - from);
-            if (need > list.capacity())
-                list.reserve(std::max(need * 2, kFirstRoom)); // grown a few times a build, not a few times a commit
-            list.insert(list.end(), grouped_.begin() + std::ptrdiff_t(from), grouped_.begin() + std::ptrdiff_t(start_[n]));
+            if (start_[n] > from)
+                lists_[n].insert(lists_[n].end(), grouped_.begin() + std::ptrdiff_t(from), grouped_.begin() + std::ptrdiff_t(start_[n]));
         }
         std::fill(counts_.begin(), counts_.end(), 0);
         numbers_.clear();

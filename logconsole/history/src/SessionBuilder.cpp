@@ -1,5 +1,7 @@
 #include "history/SessionBuilder.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace History {
@@ -21,6 +23,14 @@ void AssignAsciiFolded(std::string& out, std::string_view text)
     out.assign(text.data(), text.size());
     for (char& c : out)
         c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// A name's UTF-8 as text, all of it: a leading U+FEFF is part of the name, not a byte-order
+// mark to drop (as QString::fromUtf8 would).
+QString NameFromUtf8(const std::string& utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
 }
 
 } // namespace
@@ -363,9 +373,9 @@ void SessionBuilder::resume(QDate day, const std::vector<WaitingLogon>& waiting)
         pending.session.end = kNoTime;
         pending.session.endedBefore = kNoTime;
         pending.session.endLine = -1;
-        pending.session.user = intern(QString::fromStdString(w.user));
-        pending.session.computer = intern(QString::fromStdString(w.computer));
-        pending.session.server = intern(QString::fromStdString(w.server));
+        pending.session.user = intern(NameFromUtf8(w.user));
+        pending.session.computer = intern(NameFromUtf8(w.computer));
+        pending.session.server = intern(NameFromUtf8(w.server));
         if (listener_)
             pending.logonLine = w.logonLine;
         pending.place = w.place;

@@ -302,10 +302,15 @@ TEST(SessionIndexReading, TwoGoesEqualOneAtEveryCut)
     std::mt19937 random(7);
     QByteArray withNul = Encode(GeneratedLog(random, "\n", 6), 0);
     withNul.insert(withNul.size() / 2, '\0');
+    // A logon left open whose user's name starts with U+FEFF: the character is the name's, not a
+    // byte-order mark, when the reading goes on from where it stopped.
+    const QString markedName = QStringLiteral("[LOGON] 02/01/2024 08:00:00 Server=\"DC1\" Computer=\"PC001\" User=\"\uFEFFann\"\r\n"
+                                              "[LOGON] 02/01/2024 09:00:00 Server=\"DC1\" Computer=\"PC002\" User=\"bob\"\r\n");
     const std::vector<QByteArray> logs{
         Encode(GeneratedLog(random, "\r\n", 8), 0), Encode(GeneratedLog(random, "\r", 8), 1),
         Encode(GeneratedLog(random, "\r\n", 6), 2), withNul,
         Encode(GeneratedLog(random, "\n", 5), 0).chopped(1), // a last line without its break
+        Encode(markedName, 1), Encode(markedName, 2),
     };
     QTemporaryDir dir;
     using Row = std::tuple<qint64, qint64, qint64, qint64, qint64, std::string, std::string, std::string, qint64, qint32>;

@@ -21,6 +21,12 @@ std::vector<std::pair<qint64, std::vector<qint64>>> Given(Sessions::PendingLinks
     return given;
 }
 
+// The same of a plain map: each name in increasing order, with its logs.
+std::vector<std::pair<qint64, std::vector<qint64>>> AsGiven(const Links& links)
+{
+    return {links.begin(), links.end()};
+}
+
 // Against a plain map, whatever the number of links held before they are sorted in: names by
 // increasing value, each with its logs in the order they were linked, over several commits
 // whose names and list sizes differ (the lists' room is reused).
@@ -40,14 +46,7 @@ TEST(PendingLinks, GivesEachNamesLogsInTheOrderLinkedWhateverTheRoundsOfSorting)
                 links.add(name, log);
                 expected[name].push_back(log);
             }
-            const auto given = Given(links);
-            ASSERT_EQ(given.size(), expected.size());
-            auto it = expected.begin();
-            for (const auto& [name, logs] : given) {
-                EXPECT_EQ(name, it->first);
-                EXPECT_EQ(logs, it->second);
-                ++it;
-            }
+            EXPECT_EQ(Given(links), AsGiven(expected));
             links.clear();
             EXPECT_TRUE(Given(links).empty());
         }
@@ -71,14 +70,7 @@ TEST(PendingLinks, ALogsNamesLinkedAtOnceAsIfOneByOne)
             for (const qint64 name : names)
                 expected[name].push_back(log);
         }
-        const auto given = Given(links);
-        ASSERT_EQ(given.size(), expected.size());
-        auto it = expected.begin();
-        for (const auto& [name, logs] : given) {
-            EXPECT_EQ(name, it->first);
-            EXPECT_EQ(logs, it->second);
-            ++it;
-        }
+        EXPECT_EQ(Given(links), AsGiven(expected));
     }
 }
 

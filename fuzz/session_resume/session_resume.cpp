@@ -35,24 +35,12 @@ void CheckPacked(const QString& path, const Sessions::ResumePoint* from, const S
     const Sessions::LogReading packed = Sessions::ReadLogSessions(path, from, nullptr, Sessions::LineReading::Fast,
                                                                   Sessions::SessionsKept::Packed);
     FUZZ_CHECK(packed.status == listed.status && packed.names == listed.names, "the packed reading read otherwise");
-    bool settled = false, provisional = false;
-    qint64 settledOpen = 0, provisionalOpen = 0;
-    std::vector<char> named(listed.names.size(), 0);
-    for (const Sessions::FoundSession& s : listed.sessions) {
-        (s.provisional ? provisional : settled) = true;
-        if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
-            ++(s.provisional ? provisionalOpen : settledOpen);
-        if (s.startLine >= listed.firstLine)
-            named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
-    }
-    FUZZ_CHECK(packed.packed.settled == (settled ? Sessions::PackSessions(listed.names, listed.sessions, false) : QByteArray()),
-               "settled sessions packed otherwise");
-    FUZZ_CHECK(packed.packed.provisional ==
-                   (provisional ? Sessions::PackSessions(listed.names, listed.sessions, true) : QByteArray()),
-               "provisional sessions packed otherwise");
-    FUZZ_CHECK(packed.packed.settledOpen == settledOpen && packed.packed.provisionalOpen == provisionalOpen,
+    const Sessions::PackedSessions want = Sessions::PackReading(listed);
+    FUZZ_CHECK(packed.packed.settled == want.settled, "settled sessions packed otherwise");
+    FUZZ_CHECK(packed.packed.provisional == want.provisional, "provisional sessions packed otherwise");
+    FUZZ_CHECK(packed.packed.settledOpen == want.settledOpen && packed.packed.provisionalOpen == want.provisionalOpen,
                "open sessions counted otherwise");
-    FUZZ_CHECK(packed.packed.named == named, "names marked otherwise");
+    FUZZ_CHECK(packed.packed.named == want.named, "names marked otherwise");
 }
 
 } // namespace

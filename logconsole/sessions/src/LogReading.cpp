@@ -279,23 +279,22 @@ LogReading ReadLogSessions(const QString& path, const ResumePoint* from, const s
     return reading;
 }
 
+// Keeps `list`'s room as the thread's spare when it is the larger and within the bound.
+template <class T>
+void KeepRoom(std::vector<T>& list, std::vector<T>& spare, std::size_t bound)
+{
+    if (list.capacity() <= bound && list.capacity() > spare.capacity()) {
+        list.clear();
+        spare.swap(list);
+    }
+    list = {};
+}
+
 void ReuseRoom(LogReading& reading)
 {
-    if (reading.sessions.capacity() <= kKeptSessions && reading.sessions.capacity() > spareRoom.sessions.capacity()) {
-        reading.sessions.clear();
-        spareRoom.sessions.swap(reading.sessions);
-    }
-    if (reading.names.capacity() <= kKeptNames && reading.names.capacity() > spareRoom.names.capacity()) {
-        reading.names.clear();
-        spareRoom.names.swap(reading.names);
-    }
-    if (reading.nameNumbers.capacity() <= kKeptNames && reading.nameNumbers.capacity() > spareRoom.nameNumbers.capacity()) {
-        reading.nameNumbers.clear();
-        spareRoom.nameNumbers.swap(reading.nameNumbers);
-    }
-    reading.sessions = {};
-    reading.names = {};
-    reading.nameNumbers = {};
+    KeepRoom(reading.sessions, spareRoom.sessions, kKeptSessions);
+    KeepRoom(reading.names, spareRoom.names, kKeptNames);
+    KeepRoom(reading.nameNumbers, spareRoom.nameNumbers, kKeptNames);
 }
 
 QString ReadLineText(const QString& path, LogEncoding encoding, History::LinePlace place)

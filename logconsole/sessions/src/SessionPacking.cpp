@@ -196,6 +196,25 @@ QByteArray PackSessions(const std::vector<std::string>& names, const std::vector
     return packed;
 }
 
+PackedSessions PackReading(const LogReading& listed)
+{
+    PackedSessions packed;
+    packed.named.assign(listed.names.size(), 0);
+    bool settled = false, provisional = false;
+    for (const FoundSession& s : listed.sessions) {
+        (s.provisional ? provisional : settled) = true;
+        if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
+            ++(s.provisional ? packed.provisionalOpen : packed.settledOpen);
+        if (s.startLine >= listed.firstLine)
+            packed.named[std::size_t(s.user)] = packed.named[std::size_t(s.computer)] = 1;
+    }
+    if (settled)
+        packed.settled = PackSessions(listed.names, listed.sessions, false);
+    if (provisional)
+        packed.provisional = PackSessions(listed.names, listed.sessions, true);
+    return packed;
+}
+
 bool UnpackSessions(QByteArrayView blob, SessionBlock* out)
 {
     Reader in(blob);

@@ -276,22 +276,12 @@ void ExpectPackedAsListed(const QString& path, const Sessions::ResumePoint* from
     ASSERT_EQ(packed.status, listed.status) << where;
     ASSERT_TRUE(packed.sessions.empty()) << where;
     ASSERT_EQ(packed.names, listed.names) << where;
-    Sessions::PackedSessions want;
-    std::vector<char> named(listed.names.size(), 0);
-    bool settled = false, provisional = false;
-    for (const Sessions::FoundSession& s : listed.sessions) {
-        (s.provisional ? provisional : settled) = true;
-        if (s.end == History::kNoTime && s.endedBefore == History::kNoTime)
-            ++(s.provisional ? want.provisionalOpen : want.settledOpen);
-        if (s.startLine >= listed.firstLine)
-            named[std::size_t(s.user)] = named[std::size_t(s.computer)] = 1;
-    }
-    EXPECT_EQ(packed.packed.settled, settled ? Sessions::PackSessions(listed.names, listed.sessions, false) : QByteArray()) << where;
-    EXPECT_EQ(packed.packed.provisional, provisional ? Sessions::PackSessions(listed.names, listed.sessions, true) : QByteArray())
-        << where;
+    const Sessions::PackedSessions want = Sessions::PackReading(listed);
+    EXPECT_EQ(packed.packed.settled, want.settled) << where;
+    EXPECT_EQ(packed.packed.provisional, want.provisional) << where;
     EXPECT_EQ(packed.packed.settledOpen, want.settledOpen) << where;
     EXPECT_EQ(packed.packed.provisionalOpen, want.provisionalOpen) << where;
-    EXPECT_EQ(packed.packed.named, named) << where;
+    EXPECT_EQ(packed.packed.named, want.named) << where;
 }
 
 // A log read in two goes (cut at every byte: inside a line, between CR and LF, inside a

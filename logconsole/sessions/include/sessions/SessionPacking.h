@@ -56,6 +56,9 @@ private:
 
 // The sessions whose provisional flag is `provisional`, with the names they use.
 QByteArray PackSessions(const std::vector<std::string>& names, const std::vector<FoundSession>& sessions, bool provisional);
+// What a reading kept as a list gives once packed: the plain twin of a reading packed as its
+// sessions are decided (SessionsKept::Packed).
+PackedSessions PackReading(const LogReading& listed);
 // The block points into blob, which must outlive it.
 bool UnpackSessions(QByteArrayView blob, SessionBlock* out);
 
